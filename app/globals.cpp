@@ -1,0 +1,9 @@
+#include "app/globals.h"
+
+FrontDoorNode gNodelist;
+
+char gConfigPath[kPathField] = {};
+char gProgramDir[kPathField] = {};
+char gSystemPath[kPathField] = {};
+char gSemaphorePath[kPathField] = {};
+char gNodelistPath[kPathField] = {};

@@ -1,0 +1,18 @@
+// Work and object buffers of the library. Every allocation goes through here, so that a test can
+// make one fail and see the error the library reports for it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace fdn {
+
+// A zeroed buffer of size bytes, or null when memory cannot be had.
+std::uint8_t* AllocateBuffer(std::size_t size);
+void FreeBuffer(std::uint8_t* buffer);
+
+// Tests: while set, an allocation of size bytes fails when the function returns true.
+void SetAllocationFailure(std::function<bool(std::size_t)> shouldFail);
+
+}  // namespace fdn

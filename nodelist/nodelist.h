@@ -1,0 +1,313 @@
+// FrontDoor compiled nodelist library: the public header.
+//
+// FrontDoorNode  one opened compiled nodelist (directories, options, files, resident root pages,
+//                the one current node record, the last error code).
+// FDNFile        one read-only file of it, opened with deny-write sharing.
+// FDNFind        one search over it (exact address, sysop name, or a walk over zones, nets, nodes
+//                or points), owned by the caller.
+//
+// Conventions: operations return 1 for success and 0 for failure, except the searches, which
+// return 0 when they leave the handle on a match and 1 when they found none, and the accessors,
+// which return a text address, a number or null. Every failure calls the virtual OnError with a
+// code of FrontDoorNode::Error first. The library never prints and never ends the process.
+// Texts are 8-bit, NUL-terminated, in the DOS code page; paths are DOS texts of at most 71
+// characters. Text results point into the object and stay valid until the next fetch.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+class FrontDoorNode;
+
+// Record reference held by index entries and search handles: the top byte names the data file
+// (0x00 raw nodelist, 0x01 FDNODE.FDA, 0x10 FDNET.PVT, 0x20 FDPOINT.PVT), the low 24 bits give a
+// byte offset or an FDNODE.FDA record number. 0 and 0xFFFFFFFF mean no record.
+using FDNRecordRef = std::uint32_t;
+
+// One index entry in 32 bits: 0xFF (NODELIST.FDX) or 0xFE (USERLIST.FDX) in the top byte, the page
+// number in bits 8 to 23, the entry's position on the page in bits 0 to 7.
+using FDNPosition = std::uint32_t;
+
+constexpr std::size_t kFDNPathSize = 72;  // path fields: 71 characters and the NUL
+
+// One file of the nodelist. The owner writes `path` (through SetPath) while the file is closed and
+// reads `isOpen`; every failure passes its error number through the virtual SetError.
+class FDNFile {
+ public:
+  FDNFile();
+  FDNFile(const FDNFile&) = delete;
+  FDNFile& operator=(const FDNFile&) = delete;
+
+  virtual void ClearError();
+  virtual std::int16_t SetError(std::int16_t code);
+  virtual ~FDNFile();
+
+  // Sets path to directory + name. A result that would not fit the 72-byte field is refused:
+  // path is emptied, the next Open fails with ENAMETOOLONG, and the result is 0.
+  int SetPath(const char* directory, const char* name);
+
+  int Open();   // read only, deny write; 1 opened, 0 failed (errno kept in lastError)
+  int Close();  // 1 closed, 0 nothing to close or the close failed
+  int Seek(std::int32_t offset, std::int16_t whence);  // 0 start, 1 current, 2 end
+  // Reads count items of size bytes. With exact set, a short read fails (lastError 0).
+  int Read(void* buffer, std::uint16_t size, std::uint16_t count, std::int16_t exact);
+  // Reads up to size bytes; returns the number read (0 without a stream). For text lines.
+  std::size_t ReadSome(void* buffer, std::size_t size);
+
+  char path[kFDNPathSize];
+  std::int16_t isOpen;
+  std::int16_t lastError;
+  std::FILE* stream;
+
+ private:
+  bool pathTooLong = false;
+};
+
+// One search. Copying a handle copies every field, the path included; the copy continues from the
+// same entry. A new handle is set to "no search yet": owner null, atEnd 1, depth 0, kind none, so
+// FindNext, Position and the accessors answer it without reading outside it.
+class FDNFind {
+ public:
+  enum Kind : std::uint16_t {
+    SysopKind = 0,
+    NodeKind = 1,
+    ZonesKind = 2,
+    NetsKind = 3,
+    NodesKind = 4,
+    PointsKind = 5,
+    NoKind = 0xFFFF,
+  };
+
+  FDNFind();
+  FDNFind(const FDNFind&) = default;
+  FDNFind& operator=(const FDNFind&) = default;
+  virtual ~FDNFind() = default;
+
+  // Nonzero when the current entry is to be reported as a match; this class takes every entry.
+  virtual int Accept();
+
+  // Accessors of the current entry's record, forwarded to `owner` (null without an owner).
+  const char* SystemName();
+  const char* Location();
+  const char* SysopName();
+  const char* Phone();
+  std::int32_t Speed();
+  const char* ModemFlags();
+  std::int16_t TranslatePhone(char* output);  // output: 81 bytes or null
+
+  FDNFind Advance();            // FindNext on owner, then a copy of the handle
+  FDNPosition Position() const;  // 0 for a handle whose path holds no entry
+  int SetPosition(FDNPosition position);  // uses owner; 0 without one
+  int SetPosition(FDNPosition position, FrontDoorNode& node);
+
+  char key[16];
+  std::uint16_t kind;
+  FDNRecordRef recordRef;
+  std::uint16_t zone;
+  std::uint16_t net;
+  std::uint16_t node;
+  std::uint16_t point;
+  std::int16_t extraWord1;
+  std::int16_t extraWord2;
+  std::uint32_t pathPage[5];  // level k (1 = root) is held at index k - 1
+  std::int16_t pathSlot[5];
+  std::int16_t pathCount[5];
+  std::int16_t depth;
+  std::int16_t extraByte;
+  std::int16_t atEnd;
+  std::int32_t stamp;
+  FrontDoorNode* owner;
+};
+
+class FrontDoorNode {
+ public:
+  // Option and state bits.
+  enum Option : std::uint16_t {
+    NodelistIdxOnDemand = 0x0001,
+    UserlistIdxOnDemand = 0x0002,
+    RawNodelistOnDemand = 0x0004,
+    NetPvtOnDemand = 0x0008,
+    PointPvtOnDemand = 0x0010,
+    NodeFdaOnDemand = 0x0020,
+    PhoneFdaOnDemand = 0x0040,
+    PhoneIdxOnDemand = 0x0080,
+    NoNodelistRoot = 0x0100,
+    NoUserlistRoot = 0x0200,
+    NoPhoneRoot = 0x0400,
+    NoLockFile = 0x1000,
+    Closed = 0x8000,
+  };
+
+  // The one numbering of every failure of the library.
+  enum Error : std::int16_t {
+    NodelistIdxOpenFailed = 1,
+    UserlistIdxOpenFailed = 2,
+    RawNodelistMissing = 3,
+    NodeFdaMissing = 4,
+    NetPvtMissing = 5,
+    PointPvtMissing = 6,
+    NoMemNodelistRoot = 7,
+    NoMemUserlistRoot = 8,
+    NoMemRecord = 9,
+    NoMemWork = 10,
+    NoMemPhoneRoot = 11,
+    PhoneFdaOpenFailed = 12,
+    StaleFind = 13,
+    PhoneIdxOpenFailed = 14,
+    NoCountryCode = 15,
+    NoLockSlot = 16,
+    NoSystemDir = 17,
+    RawNodelistUnavailable = 18,
+    NodeFdaUnavailable = 19,
+    NetPvtUnavailable = 20,
+    PointPvtUnavailable = 21,
+    BadRecord = 22,
+    NodelistIdxEmpty = 23,
+    UserlistIdxEmpty = 24,
+    PhoneIdxEmpty = 25,
+    NodelistIdxBadHeader = 26,
+    UserlistIdxBadHeader = 27,
+    PhoneIdxBadHeader = 28,
+    NodelistClosed = 29,
+    PhoneIdxReadFailed = 30,
+    PhoneFdaReadFailed = 31,
+  };
+
+  // Slots of dataFiles, in the order of the record reference file kinds.
+  enum DataSlot { RawSlot = 0, NodeFdaSlot = 1, NetPvtSlot = 2, PointPvtSlot = 3 };
+
+  FrontDoorNode();  // closed, empty directories, task 0
+  FrontDoorNode(const char* nodelistDirectory, const char* systemDirectory, std::int16_t task);
+  FrontDoorNode(const char* nodelistDirectory, const char* systemDirectory, std::uint16_t opts,
+                std::int16_t task);
+  FrontDoorNode(const FrontDoorNode&) = delete;
+  FrontDoorNode& operator=(const FrontDoorNode&) = delete;
+
+  // --- Virtual hooks, in slot order ---
+  virtual int LookupNodelistPage(std::uint8_t* buffer, std::uint32_t page);
+  virtual void StoreNodelistPage(const std::uint8_t* buffer, std::uint32_t page);
+  virtual int LookupUserlistPage(std::uint8_t* buffer, std::uint32_t page);
+  virtual void StoreUserlistPage(const std::uint8_t* buffer, std::uint32_t page);
+  virtual ~FrontDoorNode();
+  virtual void OnClose();
+  virtual void OnOpen();
+  virtual std::int16_t OnError(std::int16_t code);
+
+  // --- Object ---
+  int Open();
+  void Close();
+  int IsClosed() const;
+  void SetNodelistDir(const char* directory);
+  void SetSystemDir(const char* directory);
+  void SetTask(std::int16_t task);
+  std::int16_t GetError() const;
+  void ClearError();
+  void ResetRecord();
+  static void UnprefixText(std::uint8_t* text);
+  int CompilerBusy();
+  std::uint16_t CountryCode() const;  // second word of dialInfo
+
+  // --- Index layout and page fetch ---
+  const char* AddressKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
+                         std::uint16_t point);
+  const char* EntryKey(const std::uint8_t* entry);
+  static int CompareKeys(const char* searchKey, const char* entryKey);
+  int ReadNodelistPage(std::uint8_t* buffer, std::uint32_t page);
+  int ReadUserlistPage(std::uint8_t* buffer, std::uint32_t page);
+
+  // --- Address index ---
+  std::int32_t SearchAddressIndex(const char* key, std::uint32_t startPage, FDNFind& find);
+  int NextAddressEntry(FDNFind& find, const std::uint8_t* pageInHand);
+
+  // --- Name index ---
+  int FindSysop(FDNFind& find, const char* name);
+  int ContinueSysop(FDNFind& find);
+  FDNRecordRef SearchNameIndex(const char* nameKey, std::uint32_t startPage, FDNFind& find);
+  int NextNameMatch(FDNFind& find);
+  static std::uint8_t UpCase(std::uint8_t c);
+
+  // --- Searches and walks ---
+  int FindNode(FDNFind& find, std::uint16_t zone, std::uint16_t net, std::uint16_t node,
+               std::uint16_t point);
+  int FindZones(FDNFind& find, std::uint16_t afterZone = 0);
+  int FindNets(FDNFind& find, std::uint16_t zone, std::uint16_t afterNet = 0);
+  int FindNodes(FDNFind& find, std::uint16_t zone, std::uint16_t net, std::uint16_t firstNode = 0);
+  int FindPoints(FDNFind& find, std::uint16_t zone, std::uint16_t net, std::uint16_t node,
+                 std::uint16_t firstPoint = 0);
+  int FindNext(FDNFind& find);
+  int ContinueZones(FDNFind& find);
+  int ContinueNets(FDNFind& find);
+  int ContinueNodes(FDNFind& find);
+  int ContinuePoints(FDNFind& find);
+
+  // --- Node records ---
+  const char* ReadRecord(FDNRecordRef ref);
+  const char* RecordLine(FDNFind& find);
+  const char* SystemName(FDNFind& find);
+  const char* Location(FDNFind& find);
+  const char* SysopName(FDNFind& find);
+  const char* Phone(FDNFind& find);
+  std::int32_t Speed(FDNFind& find);
+  std::int32_t SpeedFromCode(std::uint8_t code) const;
+  static char* ReadLine(FDNFile& file, char* area, std::size_t size);
+  static const char* FieldStart(const char* text, int n);
+  static void CopyField(const char* text, int n, char* destination, std::size_t capacity);
+
+  // --- Modem flags ---
+  const char* ModemFlags(FDNFind& find);
+  const char* RenderFlags(std::uint32_t word);
+
+  // --- Phone translation and cost ---
+  std::int16_t TranslatePhone(FDNFind& find, char* output);  // output: 81 bytes or null
+  std::int16_t TranslateNumber(const char* number, char* output, std::uint32_t rootPage);
+  static int ComparePrefix(const char* number, const std::uint8_t* prefixKey, int limit);
+  static int DialPrefix(const char* dialText, char* output);
+  static void DialSuffix(const char* dialText, char* output);
+  int ReadPhonePage(std::uint8_t* buffer, std::uint32_t page);
+  int ReadPhoneRecord(std::uint8_t* buffer, std::uint32_t record);
+
+  // --- Internal steps of the open ---
+  int OpenFiles();
+  std::int16_t CreateLockFile();
+  void DeleteLockFile();
+  static int FileExists(const char* name);
+
+  // --- Fields, in declaration order ---
+  std::int16_t notHeldOpen[4];
+  std::int16_t lockSlot;
+  std::int16_t taskNumber;
+  std::int16_t recordLayout;
+  char lineArea[255];
+  char nodelistDir[kFDNPathSize];
+  char systemDir[kFDNPathSize];
+  FDNRecordRef currentRef;
+  std::uint32_t intlDefault;
+  std::uint32_t domDefault;
+  std::uint8_t* nodelistRoot;  // 741 bytes, or null
+  std::uint8_t* userlistRoot;  // 1061 bytes, or null
+  std::uint8_t* phoneRoot;     // 933 bytes, or null
+  std::uint8_t* recordArea;    // 178 bytes
+  std::int32_t currentSpeed;
+  std::uint8_t dialInfo[34];
+  std::uint8_t nodelistHeader[16];
+  std::uint8_t userlistHeader[16];
+  std::uint8_t phoneHeader[16];
+  std::int32_t openTime;
+  char flagText[100];
+  FDNFile nodelistIdx;
+  FDNFile userlistIdx;
+  FDNFile phoneIdx;
+  FDNFile phoneData;
+  FDNFile dataFiles[4];
+  std::uint16_t options;
+  std::int16_t errorCode;
+  char nodelistExt[4];
+
+ private:
+  void Initialise(const char* nodelistDirectory, const char* systemDirectory,
+                  std::uint16_t opts, std::int16_t task);
+  bool lockCreated = false;  // this object created the lock file it holds
+  char addressKeyBuffer[17] = {};
+  char entryKeyBuffer[17] = {};
+};

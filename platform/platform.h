@@ -1,0 +1,92 @@
+// The platform layer: every service of the operating system that the tool and the library use.
+//
+// Paths handed to these functions are DOS texts as they stand in SETUP.FD, the configuration
+// file or a nodelist object: a drive letter and colon, backslashes or slashes. They become host
+// paths only in here (see ResolvePath). Nothing outside this directory includes an OS header.
+//
+// Failures are reported the C way: a null stream or a nonzero error number, with errno set to
+// the same number, so callers keep the error number of their own failures.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// --- Paths -------------------------------------------------------------------------------
+
+// Turns a DOS path into a host path.
+//  - "C:..." is resolved under the directory named by KESTREL_DRIVE_C (D: by KESTREL_DRIVE_D, and
+//    so on, the letter in either case); an unmapped drive fails with ENOENT.
+//  - Backslash and slash both separate directories; a path starting with '/' is a host path.
+//  - A path without a drive is relative to the current directory.
+//  - Each existing component is matched exactly first, then without regard to ASCII case (the
+//    first match in sorted order); a component that matches nothing keeps its spelling.
+// Returns 0 and fills host, or an error number (ENOENT for an unmapped drive).
+int ResolvePath(const char* dosPath, std::string& host);
+
+// The drive letter (upper case) when dosPath starts with a letter and a colon whose drive variable
+// is not set; 0 otherwise. Lets the tool name the variable to set in a hint.
+char UnmappedDrive(const char* dosPath);
+
+// --- Files -------------------------------------------------------------------------------
+
+enum class Share {
+  DenyNone,   // no lock: other processes may read and write
+  DenyWrite,  // whole-file lock: read lock for read-only opens, write lock for writing opens
+};
+
+// Opens a stream like fopen ("rb", "r", "wb", "w"). With DenyWrite an open-file-description
+// lock is taken on the whole file, and the open fails with EACCES when another process holds a
+// conflicting lock; a writing open takes the lock before it empties the file. Returns null with
+// errno set on failure.
+std::FILE* OpenShared(const char* dosPath, const char* mode, Share share);
+
+// Creates an empty file that must not exist yet (atomic: two processes never both succeed).
+// The last component is created in upper case, as a DOS task would create it, and the name
+// counts as taken when any letter-case variant of it exists (EEXIST). Returns 0 or an errno.
+int CreateExclusive(const char* dosPath);
+
+// Deletes a file (the name resolved as ResolvePath does). Returns 0 or an errno.
+int DeleteFile(const char* dosPath);
+
+// True when a regular file of that name exists; directories and other kinds do not count.
+bool IsPlainFile(const char* dosPath);
+
+// --- Environment and clock -----------------------------------------------------------------
+
+// The value of an environment variable, or null when it is not set.
+const char* GetEnv(const char* name);
+
+struct LocalDate {
+  int year;   // e.g. 1998
+  int month;  // 1 to 12
+  int day;    // 1 to 31
+};
+
+// The current local date and the calendar time in seconds, from the clock in use.
+LocalDate Today();
+std::int64_t Now();
+
+// Replaces the clock for tests: the function returns calendar seconds, and Today() is the local
+// date of that time. An empty function restores the system clock.
+void SetClock(std::function<std::int64_t()> clock);
+
+// --- Code page -----------------------------------------------------------------------------
+
+// Fills upper[0..127] with the upper-case forms of characters 128 to 255 in the code page named
+// by KESTREL_CODEPAGE (437 when unset; 850 and 866 known as well). Returns false for an unknown
+// code page, after filling the identity.
+bool UpperCaseTable(std::uint8_t upper[128]);
+
+// The same for a given code page number.
+bool UpperCaseTableFor(int codePage, std::uint8_t upper[128]);
+
+// --- Errors ------------------------------------------------------------------------------
+
+// The system's text for an error number; "Unknown error" for a number outside its list.
+const char* ErrorText(int errorNumber);
+
+}  // namespace platform

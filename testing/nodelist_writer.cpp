@@ -1,0 +1,2 @@
+// (stub: being written)
+#include "testing/nodelist_writer.h"

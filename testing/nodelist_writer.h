@@ -1,0 +1,211 @@
+// The writer of compiled nodelists. Every fixture of the tests, the bundled sample and the
+// compiler command in tools/ are made with it.
+//
+// Two levels:
+//  - Explicit files: a test draws the pages it needs (an entry on an internal page, an empty root,
+//    a tree deeper than a search path, a count byte above 32) and encodes them.
+//  - Systems: a test states its systems in a few lines and WriteNodelist makes a whole directory:
+//    NODELIST.FDX and USERLIST.FDX built in bulk with a chosen fan-out, PHONE.FDX and PHONE.FDA,
+//    FDNODE.FDA, the raw nodelist and the private lists.
+// Layout offsets come from nodelist/layout.h. Failures to write throw std::runtime_error (this is
+// test code; the library itself never throws).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fdtest {
+
+struct Address {
+  std::uint16_t zone = 0;
+  std::uint16_t net = 0;
+  std::uint16_t node = 0;
+  std::uint16_t point = 0;
+  friend bool operator==(const Address&, const Address&) = default;
+  friend auto operator<=>(const Address&, const Address&) = default;
+};
+
+using NameKey = std::array<std::uint8_t, 16>;
+
+// 24 in byte 0, then the first 15 characters of the name upper-cased (ASCII letters only), blank
+// padded: the key the compiler stores for a sysop name.
+NameKey MakeNameKey(const std::string& name);
+
+// --- Explicit pages ----------------------------------------------------------------------
+
+struct NodeEntry {
+  std::uint32_t recordRef = 0;
+  Address address;
+  std::uint32_t rightChild = 0;
+  std::int16_t extraWord1 = 0;
+  std::int16_t extraWord2 = 0;
+  std::int8_t extraByte = 0;
+};
+
+struct UserEntry {
+  std::uint32_t recordRef = 0;
+  NameKey nameKey{};
+  Address address;
+  std::uint32_t rightChild = 0;
+  std::int8_t extraByte = 0;
+};
+
+struct PhoneEntry {
+  std::uint32_t dataRecord = 0;
+  std::string prefix;  // at most 20 characters are stored unless keyLengthOverride is set
+  std::uint32_t rightChild = 0;
+  int keyLengthOverride = -1;  // >= 0: written as the length byte instead of prefix.size()
+};
+
+template <class Entry>
+struct Page {
+  std::uint32_t leftChild = 0;  // 0: a leaf
+  std::vector<Entry> entries;   // at most 32 are written
+  int countOverride = -1;       // >= 0: written as the count byte instead of entries.size()
+};
+
+// Page n of a file is pages[n - 1]; page 0 is the header.
+struct NodelistIndex {
+  std::uint32_t rootPage = 1;
+  std::uint32_t pageSize = 741;
+  std::uint8_t revision = 2;
+  std::string extension = "001";   // raw nodelist NODELIST.<extension>
+  int extensionLengthOverride = -1;  // >= 0: written as the length byte
+  std::uint16_t selector = 0;      // first word of the block at 272; 0 selects the second layout
+  std::uint16_t countryCode = 0;   // second word of that block
+  std::vector<Page<NodeEntry>> pages;
+  std::size_t truncateTo = 0;      // > 0: the file is cut to this many bytes
+};
+
+struct UserlistIndex {
+  std::uint32_t rootPage = 1;
+  std::uint32_t pageSize = 1061;
+  std::vector<Page<UserEntry>> pages;
+  std::size_t truncateTo = 0;
+};
+
+struct PhoneIndex {
+  std::uint32_t rootPage = 1;  // 0 for an empty table
+  std::uint32_t pageSize = 933;
+  std::vector<Page<PhoneEntry>> pages;
+  std::size_t truncateTo = 0;
+};
+
+struct PhoneRecord {
+  std::string dialText;  // at most 40 characters unless lengthOverride is set
+  std::int16_t cost = 0;
+  int lengthOverride = -1;
+};
+
+struct NodeRecord {
+  std::int16_t cost = -2;
+  std::uint32_t modemFlags = 0;
+  std::uint8_t speedCode = 0;
+  std::string systemName;  // 30, 40, 40 and 36 characters at most unless the override is set
+  std::string phone;
+  std::string location;
+  std::string sysopName;
+  int sysopLengthOverride = -1;  // >= 0: written as the sysop field's length byte
+};
+
+std::vector<std::uint8_t> Encode(const NodelistIndex& index);
+std::vector<std::uint8_t> Encode(const UserlistIndex& index);
+std::vector<std::uint8_t> Encode(const PhoneIndex& index);
+std::vector<std::uint8_t> EncodePhoneData(const std::vector<PhoneRecord>& records);
+std::vector<std::uint8_t> EncodeNodeData(const std::vector<NodeRecord>& records);
+
+// Bulk building: a B-tree over entries already in ascending key order, with at most fanout
+// (2 to 32) entries a page, every page but the root at least half full where the count allows.
+// Pages are numbered from firstPage on; returns the pages and sets rootPage. Entries' rightChild
+// fields are overwritten.
+std::vector<Page<NodeEntry>> BuildTree(std::vector<NodeEntry> sorted, int fanout,
+                                       std::uint32_t& rootPage, std::uint32_t firstPage = 1);
+std::vector<Page<UserEntry>> BuildTree(std::vector<UserEntry> sorted, int fanout,
+                                       std::uint32_t& rootPage, std::uint32_t firstPage = 1);
+std::vector<Page<PhoneEntry>> BuildTree(std::vector<PhoneEntry> sorted, int fanout,
+                                        std::uint32_t& rootPage, std::uint32_t firstPage = 1);
+
+// Depth of a tree built by BuildTree (1 = the root is a leaf).
+int TreeDepth(const std::vector<Page<NodeEntry>>& pages, std::uint32_t rootPage);
+
+// --- Systems ---------------------------------------------------------------------------
+
+enum class Source { Raw, NodeFda, NetPvt, PointPvt };
+
+struct System {
+  Address address;
+  Source source = Source::Raw;
+  std::string systemName = "Some_System";  // text records: written as they stand (underscores)
+  std::string location = "Some_Town";
+  std::string sysop = "John_Doe";
+  std::string phone = "-Unpublished-";
+  std::uint32_t speed = 9600;
+  std::string flags = "CM,XA";  // text records: the rest of the line after the speed field
+  // FDNODE.FDA records.
+  std::int16_t cost = -2;
+  std::uint32_t modemFlags = 0;
+  std::uint8_t speedCode = 5;
+  bool inNodelistIndex = true;
+  bool inUserlist = true;  // USERLIST.FDX key from the sysop name with '_' read as blank
+};
+
+struct PhoneRule {
+  std::string prefix;  // "DOM", "INTL" or a number prefix such as "49-89"
+  std::string dialText;
+  std::int16_t cost = 0;
+};
+
+struct Nodelist {
+  std::vector<System> systems;
+  std::vector<PhoneRule> phoneRules;  // sorted by prefix when written
+  std::string extension = "001";
+  std::uint16_t selector = 0;      // 0: second record layout
+  std::uint16_t countryCode = 49;
+  int nodelistFanout = 32;
+  int userlistFanout = 32;
+  int phoneFanout = 32;
+  // Files to leave out of the directory, by name ("FDNODE.FDA", "NODELIST.001", ...).
+  std::vector<std::string> omit;
+  // Write file names in lower case, as a Linux copy of the files might hold them.
+  bool lowerCaseNames = false;
+};
+
+// What WriteNodelist wrote: the reference each system got, in the order of systems.
+struct WrittenNodelist {
+  std::vector<std::uint32_t> refs;
+  int nodelistDepth = 0;
+};
+
+// Writes every file of the nodelist into the host directory dir (created when missing). Text
+// records are lines of the form "<keyword>,<number>,<system>,<location>,<sysop>,<phone>,<speed>,
+// <flags>\r\n" and the reference points at the system name, as in a FidoNet nodelist.
+WrittenNodelist WriteNodelist(const std::string& dir, const Nodelist& nodelist);
+
+// A SETUP.FD of 14699 bytes (or size bytes) with the three path texts at their offsets.
+std::vector<std::uint8_t> EncodeSetup(const std::string& systemPath,
+                                      const std::string& semaphorePath,
+                                      const std::string& nodelistPath, std::size_t size = 14699);
+
+// --- Files -----------------------------------------------------------------------------
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
+void WriteFile(const std::string& path, const std::string& text);
+std::vector<std::uint8_t> ReadFile(const std::string& path);
+
+// A fresh directory under the system's temporary directory, removed with its contents.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace fdtest
