@@ -29,8 +29,9 @@ struct Address {
 
 using NameKey = std::array<std::uint8_t, 16>;
 
-// 24 in byte 0, then the first 15 characters of the name upper-cased (ASCII letters only), blank
-// padded: the key the compiler stores for a sysop name.
+// 24 in byte 0, then the first 15 characters of the name upper-cased (a to z, and characters above
+// 127 through platform::UpperCaseTable, as the library's search does), blank padded: the key the
+// compiler stores for a sysop name.
 NameKey MakeNameKey(const std::string& name);
 
 // --- Explicit pages ----------------------------------------------------------------------
@@ -159,7 +160,12 @@ struct PhoneRule {
 
 struct Nodelist {
   std::vector<System> systems;
-  std::vector<PhoneRule> phoneRules;  // sorted by prefix when written
+  // Sorted by prefix (byte order, a prefix before its extensions) when written. PHONE.FDA record 0
+  // is a filler, so that record number 0 means "none"; rules get records 1 onwards. With no rules
+  // the table holds DOM ("0", cost 0) and INTL ("00", cost 0), unless emptyPhoneTable is set,
+  // which writes a PHONE.FDX whose root page number is 0.
+  std::vector<PhoneRule> phoneRules;
+  bool emptyPhoneTable = false;
   std::string extension = "001";
   std::uint16_t selector = 0;      // 0: second record layout
   std::uint16_t countryCode = 49;
@@ -176,6 +182,8 @@ struct Nodelist {
 struct WrittenNodelist {
   std::vector<std::uint32_t> refs;
   int nodelistDepth = 0;
+  int userlistDepth = 0;
+  int phoneDepth = 0;
 };
 
 // Writes every file of the nodelist into the host directory dir (created when missing). Text
