@@ -6,13 +6,6 @@ FDNFind::FDNFind()
       extraWord2(0), pathPage{}, pathSlot{}, pathCount{}, depth(0), extraByte(0), atEnd(1),
       stamp(0), owner(nullptr) {}
 int FDNFind::Accept() { return 1; }
-const char* FDNFind::SystemName() { return nullptr; }
-const char* FDNFind::Location() { return nullptr; }
-const char* FDNFind::SysopName() { return owner ? owner->SysopName(*this) : nullptr; }
-const char* FDNFind::Phone() { return nullptr; }
-std::int32_t FDNFind::Speed() { return 0; }
-const char* FDNFind::ModemFlags() { return nullptr; }
-std::int16_t FDNFind::TranslatePhone(char*) { return -1; }
 FDNFind FDNFind::Advance() { return *this; }
 FDNPosition FDNFind::Position() const { return 0; }
 int FDNFind::SetPosition(FDNPosition) { return 0; }
