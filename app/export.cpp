@@ -1,4 +1,129 @@
-// (stub: being written)
+// The export of one System line: every point that the nodelist holds under the named node becomes
+// one USER line of the outbound file, giving the point's sysop a mailbox at the line's subdomain.
+//
+// A System value reads "zone:net/node subdomain". The address text is the value up to its first
+// blank; the subdomain is the rest after that blank and the blanks that follow it. A value that
+// names no subdomain, or whose address lacks ":" or "/", is refused with a notice and writes
+// nothing. Every text is held in an 80-byte field and is never written past it.
 #include "app/export.h"
 
-std::uint32_t ExportSystem(const char*, std::FILE*) { return 0; }
+#include <cstddef>
+#include <cstring>
+
+#include "app/globals.h"
+#include "nodelist/nodelist.h"
+
+namespace {
+
+constexpr std::size_t kTextField = 80;  // 79 characters and the NUL
+
+// A node has at most 65535 points (point 0 is the node itself), so a walk that delivers more
+// matches than that is repeating itself and is stopped.
+constexpr std::uint32_t kMostPoints = 65535;
+
+struct SystemLine {
+  char address[kTextField] = {};
+  char subdomain[kTextField] = {};
+  std::uint16_t zone = 0;
+  std::uint16_t net = 0;
+  std::uint16_t node = 0;
+};
+
+// Copies at most capacity - 1 characters of source and ends them with a NUL.
+void CopyText(char* destination, const char* source, std::size_t capacity) {
+  std::size_t length = std::strlen(source);
+  if (length > capacity - 1) length = capacity - 1;
+  std::memcpy(destination, source, length);
+  destination[length] = '\0';
+}
+
+bool IsWhiteSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The standard decimal conversion (leading white space, an optional sign, digits up to the first
+// other character), kept to its low 16 bits: arithmetic modulo 65536 gives exactly those bits.
+std::uint16_t ParseNumber(const char* text) {
+  while (IsWhiteSpace(*text)) ++text;
+  bool negative = false;
+  if (*text == '+' || *text == '-') negative = (*text++ == '-');
+  std::uint16_t value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*text - '0'));
+  }
+  return negative ? static_cast<std::uint16_t>(0u - value) : value;
+}
+
+// Splits the System value into address text and subdomain and parses the address. Prints a
+// notice and returns false when the value cannot name a node and a subdomain.
+bool SplitSystemValue(const char* value, SystemLine& line) {
+  if (std::strlen(value) >= kTextField) {
+    std::printf("\nSystem line too long, skipped: %.79s", value);
+    return false;
+  }
+  const char* blank = std::strchr(value, ' ');
+  const char* rest = blank;
+  while (rest != nullptr && *rest == ' ') ++rest;
+  if (rest == nullptr || *rest == '\0') {
+    std::printf("\nSystem line without a subdomain, skipped: %s", value);
+    return false;
+  }
+  std::size_t addressLength = static_cast<std::size_t>(blank - value);
+  std::memcpy(line.address, value, addressLength);
+  line.address[addressLength] = '\0';
+  CopyText(line.subdomain, rest, kTextField);
+
+  const char* colon = std::strchr(line.address, ':');
+  const char* slash = std::strchr(line.address, '/');
+  if (colon == nullptr || slash == nullptr) {
+    std::printf("\nSystem address is not zone:net/node, skipped: %s", value);
+    return false;
+  }
+  line.zone = ParseNumber(line.address);
+  line.net = ParseNumber(colon + 1);
+  line.node = ParseNumber(slash + 1);
+  return true;
+}
+
+// The mailbox name: blanks become dots and ASCII capitals small letters; every other character,
+// letters above 127 included, stays as it is.
+void MakeMailboxName(const char* sysop, char* name) {
+  CopyText(name, sysop, kTextField);
+  for (char* c = name; *c != '\0'; ++c) {
+    if (*c == ' ') *c = '.';
+    if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+  }
+}
+
+const char* SysopOf(FDNFind& find) {
+  const char* sysop = find.SysopName();
+  return sysop != nullptr ? sysop : "";
+}
+
+void WriteUserLine(std::FILE* outbound, const SystemLine& line, FDNFind& find) {
+  char name[kTextField];
+  MakeMailboxName(SysopOf(find), name);
+  std::fprintf(outbound, "USER  %20s@%s  %u:%u/%u.%u  %s\r\n", name, line.subdomain,
+               unsigned{line.zone}, unsigned{line.net}, unsigned{line.node},
+               unsigned{find.point}, SysopOf(find));
+}
+
+}  // namespace
+
+std::uint32_t ExportSystem(const char* systemValue, std::FILE* outbound) {
+  if (outbound == nullptr) return 0;
+  SystemLine line;
+  if (!SplitSystemValue(systemValue, line)) return 0;
+  std::printf("\nSystem Address %20s; subdomain %s", line.address, line.subdomain);
+
+  FDNFind find;
+  gNodelist.FindPoints(find, line.zone, line.net, line.node, 1);
+  std::uint32_t count = 0;
+  while (find.atEnd == 0 && count < kMostPoints) {
+    WriteUserLine(outbound, line, find);
+    ++count;
+    FrontDoorNode* owner = find.owner != nullptr ? find.owner : &gNodelist;
+    if (owner->FindNext(find) == 1) break;
+  }
+  return count;
+}
