@@ -1,16 +1,175 @@
-// Node records from FDNODE.FDA and the text nodelists. (stub)
-#include "nodelist/nodelist.h"
+// Node records: the one current record of a nodelist, fetched from FDNODE.FDA or from a line of
+// the raw nodelist, FDNET.PVT or FDPOINT.PVT, and the accessors of a search handle's record.
+//
+// A record reference names its file in the top byte and a position in the low 24 bits (an
+// FDNODE.FDA record number, or the byte offset of the line's system-name field). Whatever file a
+// record came from, recordArea holds it in the FDNODE.FDA layout with NUL-terminated texts;
+// lineArea holds a text record's line. Fetching the reference that is already current reads
+// nothing. A fetch that cannot be made (unknown kind, file not available, positioning or reading
+// failed) leaves the record empty and none current, so the next fetch tries again.
+#include <cstdint>
+#include <cstring>
+#include <limits>
 
-const char* FrontDoorNode::ReadRecord(FDNRecordRef) { return nullptr; }
-const char* FrontDoorNode::RecordLine(FDNFind&) { return nullptr; }
-const char* FrontDoorNode::SystemName(FDNFind&) { return nullptr; }
-const char* FrontDoorNode::Location(FDNFind&) { return nullptr; }
-const char* FrontDoorNode::SysopName(FDNFind&) { return nullptr; }
-const char* FrontDoorNode::Phone(FDNFind&) { return nullptr; }
-std::int32_t FrontDoorNode::Speed(FDNFind&) { return 0; }
-std::int32_t FrontDoorNode::SpeedFromCode(std::uint8_t) const { return 0; }
-char* FrontDoorNode::ReadLine(FDNFile&, char* area, std::size_t) { return area; }
-const char* FrontDoorNode::FieldStart(const char* text, int) { return text; }
-void FrontDoorNode::CopyField(const char*, int, char* destination, std::size_t) {
-  destination[0] = 0;
+#include "nodelist/bytes.h"
+#include "nodelist/layout.h"
+#include "nodelist/nodelist.h"
+#include "nodelist/record_text.h"
+
+namespace {
+
+constexpr FDNRecordRef kNoRecord = 0xFFFFFFFF;
+constexpr std::size_t kLineReadSize = 254;  // lineArea keeps byte 254 spare
+constexpr std::size_t kSpeedFieldMax = 29;
+
+// The dataFiles slot of a reference's file kind, or -1 for a kind that names no file.
+int SlotOfRef(FDNRecordRef ref) {
+  switch (ref >> 24) {
+    case fdn::kRefKindRaw: return FrontDoorNode::RawSlot;
+    case fdn::kRefKindNodeFda: return FrontDoorNode::NodeFdaSlot;
+    case fdn::kRefKindNetPvt: return FrontDoorNode::NetPvtSlot;
+    case fdn::kRefKindPointPvt: return FrontDoorNode::PointPvtSlot;
+    default: return -1;
+  }
+}
+
+// A decimal number: leading white space and a sign allowed, digits up to the first non-digit,
+// 0 without digits; held to the 32-bit range.
+std::int32_t ParseSpeed(const char* text) {
+  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
+  bool negative = *text == '-';
+  if (*text == '-' || *text == '+') ++text;
+  std::int64_t value = 0;
+  constexpr std::int64_t kLimit = std::numeric_limits<std::int32_t>::max();
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + (*text - '0');
+    if (value > kLimit) value = kLimit + 1;  // stays within range of the clamp below
+  }
+  if (negative) value = -value;
+  if (value > kLimit) value = kLimit;
+  if (value < -kLimit - 1) value = -kLimit - 1;
+  return static_cast<std::int32_t>(value);
+}
+
+// A length-prefixed text of the record whose length byte exceeds the field is cut to the field.
+void LimitTextLength(std::uint8_t* field, std::size_t capacity) {
+  if (field[0] > capacity) field[0] = static_cast<std::uint8_t>(capacity);
+}
+
+// Record number record of FDNODE.FDA into the record area.
+bool FetchNodeData(FrontDoorNode& nl, FDNFile& file, std::uint32_t record) {
+  const std::uint64_t offset = static_cast<std::uint64_t>(record) * fdn::kNodeRecordSize;
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
+  if (!file.Seek(static_cast<std::int32_t>(offset), 0)) return false;
+  if (!file.Read(nl.recordArea, fdn::kNodeRecordSize, 1, 1)) return false;
+  nl.lineArea[0] = 0;
+  LimitTextLength(nl.recordArea + fdn::kRecordSystemName, fdn::kSystemNameMax);
+  LimitTextLength(nl.recordArea + fdn::kRecordLocation, fdn::kLocationMax);
+  LimitTextLength(nl.recordArea + fdn::kRecordPhone, fdn::kPhoneMax);
+  LimitTextLength(nl.recordArea + fdn::kRecordSysopName, fdn::kSysopNameMax);
+  FrontDoorNode::UnprefixText(nl.recordArea + fdn::kRecordSystemName);
+  FrontDoorNode::UnprefixText(nl.recordArea + fdn::kRecordLocation);
+  FrontDoorNode::UnprefixText(nl.recordArea + fdn::kRecordPhone);
+  FrontDoorNode::UnprefixText(nl.recordArea + fdn::kRecordSysopName);
+  nl.currentSpeed = nl.SpeedFromCode(nl.recordArea[fdn::kRecordSpeedCode]);
+  return true;
+}
+
+// The line at offset of a text file into nl.lineArea, its fields into the record area.
+bool FetchTextRecord(FrontDoorNode& nl, FDNFile& file, std::uint32_t offset) {
+  if (!file.Seek(static_cast<std::int32_t>(offset), 0)) return false;
+  if (fdn::ReadTextLine(file, nl.lineArea, kLineReadSize) == 0) return false;
+  char* area = reinterpret_cast<char*>(nl.recordArea);
+  FrontDoorNode::CopyField(nl.lineArea, 0, area + fdn::kRecordSystemName, fdn::kSystemNameMax);
+  FrontDoorNode::CopyField(nl.lineArea, 3, area + fdn::kRecordPhone, fdn::kPhoneMax);
+  FrontDoorNode::CopyField(nl.lineArea, 1, area + fdn::kRecordLocation, fdn::kLocationMax);
+  FrontDoorNode::CopyField(nl.lineArea, 2, area + fdn::kRecordSysopName, fdn::kSysopNameMax);
+  char speed[kSpeedFieldMax + 1];
+  FrontDoorNode::CopyField(nl.lineArea, 4, speed, kSpeedFieldMax);
+  nl.currentSpeed = ParseSpeed(speed);
+  return true;
+}
+
+// Makes the handle's record current; false (error 29 reported) when there is no open nodelist.
+bool MakeCurrent(FrontDoorNode& nl, const FDNFind& find) {
+  if (nl.IsClosed() || nl.recordArea == nullptr) {
+    nl.OnError(FrontDoorNode::NodelistClosed);
+    return false;
+  }
+  nl.ReadRecord(find.recordRef);
+  return true;
+}
+
+// The text at offset of the handle's record, or null.
+const char* RecordText(FrontDoorNode& nl, const FDNFind& find, std::size_t offset) {
+  if (!MakeCurrent(nl, find)) return nullptr;
+  return reinterpret_cast<const char*>(nl.recordArea + offset);
+}
+
+}  // namespace
+
+const char* FrontDoorNode::ReadRecord(FDNRecordRef ref) {
+  if (IsClosed() || recordArea == nullptr) {
+    OnError(NodelistClosed);
+    return nullptr;
+  }
+  if (ref == 0 || ref == kNoRecord) {
+    ResetRecord();
+    return nullptr;
+  }
+  if (ref == currentRef) return nullptr;
+  const int slot = SlotOfRef(ref);
+  if (slot < 0) {
+    OnError(BadRecord);
+    ResetRecord();
+    return lineArea;
+  }
+  FDNFile& file = dataFiles[slot];
+  const bool perFetch = notHeldOpen[slot] != 0;
+  if (perFetch) file.Open();
+  if (!file.isOpen) {
+    OnError(static_cast<std::int16_t>(RawNodelistUnavailable + slot));
+    ResetRecord();
+    return lineArea;
+  }
+  const std::uint32_t position = ref & fdn::kRefPositionMask;
+  const bool fetched = slot == NodeFdaSlot ? FetchNodeData(*this, file, position)
+                                           : FetchTextRecord(*this, file, position);
+  if (fetched) {
+    currentRef = ref;
+  } else {
+    ResetRecord();
+  }
+  if (perFetch) file.Close();
+  return lineArea;
+}
+
+
+// The accessors of a handle's record. A closed nodelist answers null (Speed: 0); an open one
+// makes the handle's record current and answers from it, from the empty record after a failed
+// fetch.
+
+const char* FrontDoorNode::RecordLine(FDNFind& find) { return ReadRecord(find.recordRef); }
+
+const char* FrontDoorNode::SystemName(FDNFind& find) {
+  return RecordText(*this, find, fdn::kRecordSystemName);
+}
+
+const char* FrontDoorNode::Location(FDNFind& find) {
+  return RecordText(*this, find, fdn::kRecordLocation);
+}
+
+const char* FrontDoorNode::SysopName(FDNFind& find) {
+  return RecordText(*this, find, fdn::kRecordSysopName);
+}
+
+// A closed nodelist gives no phone number and no error.
+const char* FrontDoorNode::Phone(FDNFind& find) {
+  if (IsClosed()) return nullptr;
+  return RecordText(*this, find, fdn::kRecordPhone);
+}
+
+std::int32_t FrontDoorNode::Speed(FDNFind& find) {
+  if (!MakeCurrent(*this, find)) return 0;
+  return currentSpeed;
 }

@@ -1,0 +1,15 @@
+// Reading the line of a text record (raw nodelist, FDNET.PVT, FDPOINT.PVT).
+#pragma once
+
+#include <cstddef>
+
+#include "nodelist/nodelist.h"
+
+namespace fdn {
+
+// Reads up to size bytes (size >= 1) from the file's position into area and makes them one line:
+// NUL-terminated within size bytes (a full read gives up its last byte), cut at the first CR,
+// then at the first LF. Returns the number of bytes the file gave, 0 at or past its end.
+std::size_t ReadTextLine(FDNFile& file, char* area, std::size_t size);
+
+}  // namespace fdn

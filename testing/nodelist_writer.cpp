@@ -1,2 +1,0 @@
-// (stub: being written)
-#include "testing/nodelist_writer.h"
