@@ -128,8 +128,10 @@ std::vector<Page<UserEntry>> BuildTree(std::vector<UserEntry> sorted, int fanout
 std::vector<Page<PhoneEntry>> BuildTree(std::vector<PhoneEntry> sorted, int fanout,
                                         std::uint32_t& rootPage, std::uint32_t firstPage = 1);
 
-// Depth of a tree built by BuildTree (1 = the root is a leaf).
+// Depth of a tree built by BuildTree with firstPage 1 (1 = the root is a leaf, 0 for root 0).
 int TreeDepth(const std::vector<Page<NodeEntry>>& pages, std::uint32_t rootPage);
+int TreeDepth(const std::vector<Page<UserEntry>>& pages, std::uint32_t rootPage);
+int TreeDepth(const std::vector<Page<PhoneEntry>>& pages, std::uint32_t rootPage);
 
 // --- Systems ---------------------------------------------------------------------------
 
