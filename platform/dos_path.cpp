@@ -1,0 +1,153 @@
+// DOS paths to host paths: drive variables, both separators, and letter-case matching of each
+// existing component against the directory that holds it.
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/host_path.h"
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool HasDrive(const char* dosPath) { return IsAsciiLetter(dosPath[0]) && dosPath[1] == ':'; }
+
+// The directory a drive letter stands for; null when its variable is unset or empty.
+const char* DriveRoot(char letter) {
+  char name[] = "KESTREL_DRIVE_?";
+  name[sizeof name - 2] = AsciiUpper(letter);
+  const char* root = std::getenv(name);
+  return (root != nullptr && *root != '\0') ? root : nullptr;
+}
+
+bool EqualIgnoringAsciiCase(const char* a, const std::string& b) {
+  std::size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+std::vector<std::string> SplitComponents(const char* text) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (!IsSeparator(*p)) {
+      part += *p;
+      continue;
+    }
+    if (!part.empty()) parts.push_back(part);
+    part.clear();
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// The spelling under which a component exists in hostDir, or the spelling as written.
+std::string MatchComponent(const std::string& hostDir, const std::string& name) {
+  if (name == "." || name == "..") return name;
+  if (detail::EntryExists(hostDir + name)) return name;
+  std::string found;
+  return detail::FindCaseVariant(hostDir, name, found) ? found : name;
+}
+
+// Refuses what the host could not name; a resolved path has the length of the written one.
+int CheckLengths(const std::string& root, const std::vector<std::string>& parts) {
+  std::size_t total = root.size();
+  for (const std::string& part : parts) {
+    if (part.size() > NAME_MAX) return ENAMETOOLONG;
+    total += part.size() + 1;
+  }
+  return total < PATH_MAX ? 0 : ENAMETOOLONG;
+}
+
+// The host directory a DOS path starts from, ending with '/' unless it is the current one.
+int StartDirectory(const char* dosPath, std::string& start, const char*& rest) {
+  rest = dosPath;
+  start.clear();
+  if (HasDrive(dosPath)) {
+    const char* root = DriveRoot(dosPath[0]);
+    if (root == nullptr) return ENOENT;
+    start = root;
+    if (start.back() != '/') start += '/';
+    rest = dosPath + 2;
+    return 0;
+  }
+  if (IsSeparator(dosPath[0])) start = "/";
+  return 0;
+}
+
+int Fail(int error) {
+  errno = error;
+  return error;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool EntryExists(const std::string& hostPath) {
+  struct stat info {};
+  return lstat(hostPath.c_str(), &info) == 0;
+}
+
+bool FindCaseVariant(const std::string& hostDir, const std::string& name, std::string& found) {
+  DIR* dir = opendir(hostDir.empty() ? "." : hostDir.c_str());
+  if (dir == nullptr) return false;
+  found.clear();
+  while (const dirent* entry = readdir(dir)) {
+    if (!EqualIgnoringAsciiCase(entry->d_name, name)) continue;
+    if (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
+  }
+  closedir(dir);
+  return !found.empty();
+}
+
+int ResolveParent(const char* dosPath, std::string& hostDir, std::string& lastName) {
+  if (dosPath == nullptr || *dosPath == '\0') return Fail(ENOENT);
+  const char* rest = nullptr;
+  if (int error = StartDirectory(dosPath, hostDir, rest)) return Fail(error);
+  std::vector<std::string> parts = SplitComponents(rest);
+  if (int error = CheckLengths(hostDir, parts)) return Fail(error);
+  const bool endsWithSeparator = *rest != '\0' && IsSeparator(rest[std::strlen(rest) - 1]);
+  lastName.clear();
+  if (!endsWithSeparator && !parts.empty()) {
+    lastName = parts.back();
+    parts.pop_back();
+  }
+  bool missing = false;  // below a missing directory nothing can match
+  for (const std::string& part : parts) {
+    const std::string spelled = missing ? part : MatchComponent(hostDir, part);
+    missing = missing || !EntryExists(hostDir + spelled);
+    hostDir += spelled + '/';
+  }
+  return 0;
+}
+
+}  // namespace detail
+
+int ResolvePath(const char* dosPath, std::string& host) {
+  std::string name;
+  if (int error = detail::ResolveParent(dosPath, host, name)) return error;
+  if (!name.empty()) host += MatchComponent(host, name);
+  if (host.empty()) host = ".";
+  return 0;
+}
+
+char UnmappedDrive(const char* dosPath) {
+  if (dosPath == nullptr || !HasDrive(dosPath)) return 0;
+  return DriveRoot(dosPath[0]) == nullptr ? AsciiUpper(dosPath[0]) : 0;
+}
+
+}  // namespace platform

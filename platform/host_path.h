@@ -1,0 +1,22 @@
+// Internal to the platform layer: the pieces of DOS path resolution that the file services
+// share. A DOS path is split into its resolved directory and its last component, so that a
+// service may treat the last name its own way (matched, created in upper case, ...).
+#pragma once
+
+#include <string>
+
+namespace platform::detail {
+
+// Resolves every component but the last (see ResolvePath) into hostDir, which is empty for the
+// current directory and otherwise ends with '/'. lastName is the final component as written,
+// empty when the path ends with a separator. Returns 0 or an error number.
+int ResolveParent(const char* dosPath, std::string& hostDir, std::string& lastName);
+
+// The entry of hostDir whose name equals name without regard to ASCII case, the first such in
+// byte order; false when there is none or the directory cannot be read.
+bool FindCaseVariant(const std::string& hostDir, const std::string& name, std::string& found);
+
+// True when an entry of exactly that name exists (a dangling link counts).
+bool EntryExists(const std::string& hostPath);
+
+}  // namespace platform::detail

@@ -1,0 +1,90 @@
+// Streams opened with a DOS sharing mode. Deny-write is an open-file-description lock on the
+// whole file: shared for reading opens, exclusive for writing ones. Such locks are advisory, so
+// they bind every program that takes them (all of ours) and no other.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+struct OpenMode {
+  int flags = 0;
+  bool writes = false;
+  bool truncates = false;
+  const char* streamMode = nullptr;  // the mode for the stream over the descriptor
+};
+
+// Parses "r", "w" or "a", then any of "b", "t" and "+"; false for anything else.
+bool ParseMode(const char* mode, OpenMode& parsed) {
+  if (mode == nullptr || *mode == '\0') return false;
+  bool update = false;
+  for (const char* p = mode + 1; *p != '\0'; ++p) {
+    if (*p == '+') update = true;
+    else if (*p != 'b' && *p != 't') return false;
+  }
+  const int access = update ? O_RDWR : O_WRONLY;
+  switch (*mode) {
+    case 'r':
+      parsed = {update ? O_RDWR : O_RDONLY, update, false, update ? "r+" : "r"};
+      return true;
+    case 'w':
+      parsed = {access | O_CREAT, true, true, update ? "w+" : "w"};
+      return true;
+    case 'a':
+      parsed = {access | O_CREAT | O_APPEND, true, false, update ? "a+" : "a"};
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Locks the whole file for this open file description; EACCES when another holds a conflict.
+int LockWholeFile(int fd, bool writes) {
+  struct flock lock {};
+  lock.l_type = static_cast<short>(writes ? F_WRLCK : F_RDLCK);
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 0;
+  lock.l_len = 0;
+  if (fcntl(fd, F_OFD_SETLK, &lock) == 0) return 0;
+  return (errno == EAGAIN || errno == EACCES) ? EACCES : errno;
+}
+
+// A directory is no file to open, as under DOS.
+int CheckNotDirectory(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return errno;
+  return S_ISDIR(info.st_mode) ? EISDIR : 0;
+}
+
+std::FILE* Fail(int fd, int error) {
+  if (fd >= 0) close(fd);
+  errno = error;
+  return nullptr;
+}
+
+}  // namespace
+
+std::FILE* OpenShared(const char* dosPath, const char* mode, Share share) {
+  OpenMode parsed;
+  if (!ParseMode(mode, parsed)) return Fail(-1, EINVAL);
+  std::string host;
+  if (int error = ResolvePath(dosPath, host)) return Fail(-1, error);
+  const int fd = open(host.c_str(), parsed.flags | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(-1, errno);
+  if (int error = CheckNotDirectory(fd)) return Fail(fd, error);
+  if (share == Share::DenyWrite) {
+    if (int error = LockWholeFile(fd, parsed.writes)) return Fail(fd, error);
+  }
+  if (parsed.truncates && ftruncate(fd, 0) != 0) return Fail(fd, errno);
+  std::FILE* stream = fdopen(fd, parsed.streamMode);
+  if (stream == nullptr) return Fail(fd, errno);
+  return stream;
+}
+
+}  // namespace platform
