@@ -1,0 +1,79 @@
+#include "app/arguments.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/globals.h"
+#include "app/switches.h"
+
+namespace {
+
+constexpr const char* kKnownNames[] = {"CONFIG", "HELP", "?", "H", nullptr};
+constexpr const char kDefaultConfigName[] = "KESTREL.CFG";
+
+bool IsHelp(const char* argument) {
+  return SwitchPresent(argument, "HELP") || SwitchPresent(argument, "?") ||
+         SwitchPresent(argument, "H");
+}
+
+// The program directory followed by KESTREL.CFG; false when that does not fit the field.
+bool SetDefaultConfigPath(bool directoryFitted) {
+  if (!directoryFitted) return false;
+  const std::size_t length = std::strlen(gProgramDir);
+  if (length + sizeof kDefaultConfigName > kPathField) return false;
+  std::memcpy(gConfigPath, gProgramDir, length);
+  std::memcpy(gConfigPath + length, kDefaultConfigName, sizeof kDefaultConfigName);
+  return true;
+}
+
+}  // namespace
+
+ArgumentCheck CheckArguments(int count, char** arguments) {
+  ArgumentCheck check;
+  UpperCaseArguments(count, arguments);
+  const char* programPath = count > 0 ? arguments[0] : "";
+  const std::size_t position = ProgramDirectory(programPath, gProgramDir, kPathField);
+  const bool directoryFitted = position == 0 || gProgramDir[0] != '\0';
+  for (int i = 1; i < count; ++i) {
+    const char* argument = arguments[i];
+    // The last CONFIG switch wins, so only the last one's fate counts.
+    const int config = SwitchString(argument, "CONFIG", gConfigPath, kPathField, 0);
+    if (config < 0) check.overlongConfig = argument;
+    if (config > 0) check.overlongConfig = nullptr;
+    if (IsHelp(argument)) check.help = true;
+    if (UnrecognisedArgument(argument, kKnownNames)) check.unrecognised = argument;
+  }
+  if (gConfigPath[0] == '\0' && check.overlongConfig == nullptr) {
+    check.defaultTooLong = !SetDefaultConfigPath(directoryFitted);
+  }
+  return check;
+}
+
+void ShowUsage(std::FILE* out) {
+  std::fputs("\nCommand line arguments:\n\n", out);
+  std::fputs("  /CONFIG:<Text configuration file>  (Default is KESTREL.CFG)\n", out);
+  std::fputs("\n\n", out);
+}
+
+void ShowArgumentProblems(const ArgumentCheck& check, std::FILE* out) {
+  if (check.overlongConfig != nullptr) {
+    std::fprintf(out, "\nConfiguration file path longer than %zu characters : %s\n",
+                 kPathField - 1, check.overlongConfig);
+  }
+  if (check.defaultTooLong) {
+    std::fprintf(out,
+                 "\nProgram directory too long for the default configuration file;"
+                 " name the file with /CONFIG\n");
+  }
+  if (check.unrecognised != nullptr) {
+    std::fprintf(out, "\nCannot understand argument : %s\n", check.unrecognised);
+  }
+  ShowUsage(out);
+}
+
+void ParseArguments(int count, char** arguments) {
+  const ArgumentCheck check = CheckArguments(count, arguments);
+  if (check.GoesOn()) return;
+  ShowArgumentProblems(check, stdout);
+  std::exit(2);
+}

@@ -1,0 +1,30 @@
+// The tool's command line: /CONFIG:file (or =, or '-') and the help switches /HELP, /? and /H.
+#pragma once
+
+#include <cstdio>
+
+// What the command line asks for. CheckArguments fills it without printing; ParseArguments acts
+// on it.
+struct ArgumentCheck {
+  bool help = false;                    // a help switch was given
+  const char* unrecognised = nullptr;   // the last unrecognised argument (upper-cased)
+  const char* overlongConfig = nullptr; // a CONFIG argument whose path does not fit its field
+  bool defaultTooLong = false;          // the default path would not fit its field
+  bool GoesOn() const {
+    return !help && unrecognised == nullptr && overlongConfig == nullptr && !defaultTooLong;
+  }
+};
+
+// Upper-cases the arguments, fills the program directory and the configuration path
+// (gProgramDir, gConfigPath) and reports what else the command line holds.
+ArgumentCheck CheckArguments(int count, char** arguments);
+
+// Prints the usage text.
+void ShowUsage(std::FILE* out);
+
+// Prints the messages of a check that does not go on, then the usage text.
+void ShowArgumentProblems(const ArgumentCheck& check, std::FILE* out);
+
+// Returns when the run goes on; otherwise prints the messages and the usage text and ends the
+// program with exit status 2.
+void ParseArguments(int count, char** arguments);

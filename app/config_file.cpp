@@ -1,0 +1,132 @@
+#include "app/config_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+constexpr char kOutbound[] = "Outbound";
+constexpr char kSystem[] = "System";
+
+bool StartsWithKeyword(const char* line, const char* keyword) {
+  for (std::size_t i = 0; keyword[i] != '\0'; ++i) {
+    char c = line[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    char k = keyword[i];
+    if (k >= 'a' && k <= 'z') k = static_cast<char>(k - 'a' + 'A');
+    if (c != k) return false;  // also stops at the end of a shorter line
+  }
+  return true;
+}
+
+const char* SkipBlanks(const char* text) {
+  while (*text == ' ') ++text;
+  return text;
+}
+
+// True when the piece just read ends before its line does: no line end in it and more text
+// follows in the file.
+bool LineGoesOn(const char* piece, std::FILE* config) {
+  if (std::strpbrk(piece, "\r\n") != nullptr) return false;
+  const int next = std::fgetc(config);
+  if (next == EOF) return false;
+  std::ungetc(next, config);
+  return true;
+}
+
+// errno for a failed write when the stream left none.
+int WriteErrorNumber() { return errno != 0 ? errno : EIO; }
+
+LoopOutcome OpenOutbound(const char* value, bool cut, ConfigRun& run) {
+  if (cut) {
+    errno = ENAMETOOLONG;
+    return LoopOutcome::OutboundTooLong;
+  }
+  std::snprintf(run.outboundPath, sizeof run.outboundPath, "%s", value);
+  TrimLineEnd(run.outboundPath);
+  run.outbound = platform::OpenShared(run.outboundPath, "wb", platform::Share::DenyWrite);
+  return run.outbound != nullptr ? LoopOutcome::Done : LoopOutcome::OutboundOpenFailed;
+}
+
+LoopOutcome ExportOne(const char* value, ConfigRun& run, SystemExporter exporter) {
+  std::snprintf(run.systemValue, sizeof run.systemValue, "%s", value);
+  TrimLineEnd(run.systemValue);
+  errno = 0;
+  run.processed += exporter(run.systemValue, run.outbound);
+  if (std::fflush(run.outbound) == 0 && !std::ferror(run.outbound)) return LoopOutcome::Done;
+  errno = WriteErrorNumber();
+  return LoopOutcome::OutboundWriteFailed;
+}
+
+LoopOutcome HandleLine(const char* line, bool cut, ConfigRun& run, SystemExporter exporter,
+                       std::FILE* console) {
+  const char* value = nullptr;
+  switch (ClassifyLine(line, &value)) {
+    case LineKind::Outbound:
+      if (run.outbound != nullptr) {
+        std::fputs("\nOutbound file already declared. New path ignored.", console);
+        return LoopOutcome::Done;
+      }
+      return OpenOutbound(value, cut, run);
+    case LineKind::System:
+      if (run.outbound == nullptr) {
+        std::fputs("\nSystem before Outbound, or file could not be opened", console);
+        return LoopOutcome::Done;
+      }
+      if (cut) {
+        std::fprintf(console, "\nSystem line longer than %zu characters ignored", kLineField - 1);
+        return LoopOutcome::Done;
+      }
+      return ExportOne(value, run, exporter);
+    case LineKind::Comment:
+    case LineKind::Other:
+      return LoopOutcome::Done;
+  }
+  return LoopOutcome::Done;
+}
+
+}  // namespace
+
+bool TrimLineEnd(char* text) {
+  char* end = std::strpbrk(text, "\r\n");
+  if (end == nullptr) return false;
+  *end = '\0';
+  return true;
+}
+
+LineKind ClassifyLine(const char* line, const char** value) {
+  if (*SkipBlanks(line) == ';') return LineKind::Comment;
+  if (StartsWithKeyword(line, kOutbound)) {
+    *value = SkipBlanks(line + sizeof kOutbound - 1);
+    return LineKind::Outbound;
+  }
+  if (StartsWithKeyword(line, kSystem)) {
+    *value = SkipBlanks(line + sizeof kSystem - 1);
+    return LineKind::System;
+  }
+  return LineKind::Other;
+}
+
+LoopOutcome RunConfigLoop(std::FILE* config, ConfigRun& run, SystemExporter exporter,
+                          std::FILE* console) {
+  char line[kLineField];
+  while (std::fgets(line, static_cast<int>(sizeof line), config) != nullptr) {
+    const bool cut = LineGoesOn(line, config);
+    const LoopOutcome outcome = HandleLine(line, cut, run, exporter, console);
+    if (outcome != LoopOutcome::Done) return outcome;
+  }
+  return LoopOutcome::Done;
+}
+
+bool CloseOutbound(ConfigRun& run) {
+  if (run.outbound == nullptr) return true;
+  const bool failedBefore = std::ferror(run.outbound) != 0;
+  errno = 0;
+  const int closed = std::fclose(run.outbound);
+  run.outbound = nullptr;
+  if (closed == 0 && !failedBefore) return true;
+  errno = WriteErrorNumber();
+  return false;
+}

@@ -1,0 +1,21 @@
+#include "app/decimal.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+std::int32_t ReadDecimal(const char* text) {
+  if (text == nullptr) return 0;
+  const int savedErrno = errno;
+  const long long value = std::strtoll(text, nullptr, 10);
+  errno = savedErrno;
+  constexpr long long kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr long long kHigh = std::numeric_limits<std::int32_t>::max();
+  if (value < kLow) return std::numeric_limits<std::int32_t>::min();
+  if (value > kHigh) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(value);
+}
+
+std::uint16_t ReadDecimalLow16(const char* text) {
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(ReadDecimal(text)) & 0xFFFFu);
+}

@@ -1,0 +1,13 @@
+// The decimal reading used for switch values and the TASK variable.
+#pragma once
+
+#include <cstdint>
+
+// Reads a decimal number the way the C library's strtol does with a 32-bit long: leading white
+// space skipped, an optional sign, digits up to the first other character, 0 when there are no
+// digits (or no text). A value outside the 32-bit range gives the nearest limit. errno is left
+// as it was.
+std::int32_t ReadDecimal(const char* text);
+
+// The low 16 bits of ReadDecimal, as a task number or a short switch value is kept.
+std::uint16_t ReadDecimalLow16(const char* text);
