@@ -1,0 +1,48 @@
+// A second process for the platform tests. It reports on stdout and waits on stdin, so a test
+// can hold it at a known point without sleeping:
+//   hold <mode> <deny-write|deny-none> <path>  opens the file, prints "0" or the error number,
+//                                              then keeps the file open until stdin ends
+//   create <path>                              prints "ready", waits for one line on stdin,
+//                                              then creates the file exclusively and prints
+//                                              the result (0 or the error number)
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+void WaitForLineOrEnd() {
+  char line[16];
+  std::fgets(line, sizeof line, stdin);
+}
+
+int Hold(const char* mode, const char* share, const char* path) {
+  const auto shareMode =
+      std::strcmp(share, "deny-write") == 0 ? platform::Share::DenyWrite : platform::Share::DenyNone;
+  std::FILE* file = platform::OpenShared(path, mode, shareMode);
+  std::printf("%d\n", file == nullptr ? errno : 0);
+  std::fflush(stdout);
+  WaitForLineOrEnd();
+  if (file != nullptr) std::fclose(file);
+  return 0;
+}
+
+int Create(const char* path) {
+  std::printf("ready\n");
+  std::fflush(stdout);
+  WaitForLineOrEnd();
+  std::printf("%d\n", platform::CreateExclusive(path));
+  std::fflush(stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "hold") == 0) return Hold(argv[2], argv[3], argv[4]);
+  if (argc == 3 && std::strcmp(argv[1], "create") == 0) return Create(argv[2]);
+  std::fprintf(stderr, "usage: platform_test_helper hold MODE SHARE PATH | create PATH\n");
+  return 2;
+}
