@@ -1,13 +1,124 @@
-// FDNFile: one read-only file of the nodelist. (stub: being written)
+// FDNFile: one read-only file of the nodelist.
+//
+// The file is opened through the platform layer with deny-write sharing, so other programs can
+// read it but not write it while it is open. Every failure passes its error number through the
+// virtual SetError: the C library's errno for a failed open, close or seek, 0 for a short exact
+// read. Two cases the C library would not catch are answered here:
+//  - a path that did not fit the 72-byte field was refused by SetPath; the next Open fails with
+//    ENAMETOOLONG instead of opening whatever a shortened name would find;
+//  - Seek, Read and ReadSome on an object that holds no stream fail with EBADF and touch nothing.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "nodelist/nodelist.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::int16_t ErrorNumber(int value) { return static_cast<std::int16_t>(value); }
+
+bool ToStdioOrigin(std::int16_t whence, int& origin) {
+  switch (whence) {
+    case 0: origin = SEEK_SET; return true;
+    case 1: origin = SEEK_CUR; return true;
+    case 2: origin = SEEK_END; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
 
 FDNFile::FDNFile() : path{}, isOpen(0), lastError(0), stream(nullptr) {}
+
 void FDNFile::ClearError() { lastError = 0; }
+
 std::int16_t FDNFile::SetError(std::int16_t code) { return lastError = code; }
-FDNFile::~FDNFile() { Close(); }
-int FDNFile::SetPath(const char*, const char*) { return 0; }
-int FDNFile::Open() { return 0; }
-int FDNFile::Close() { return 0; }
-int FDNFile::Seek(std::int32_t, std::int16_t) { return 0; }
-int FDNFile::Read(void*, std::uint16_t, std::uint16_t, std::int16_t) { return 0; }
-std::size_t FDNFile::ReadSome(void*, std::size_t) { return 0; }
+
+FDNFile::~FDNFile() {
+  Close();
+  isOpen = 0;
+}
+
+int FDNFile::SetPath(const char* directory, const char* name) {
+  if (directory == nullptr) directory = "";
+  if (name == nullptr) name = "";
+  const std::size_t dirLength = std::strlen(directory);
+  const std::size_t nameLength = std::strlen(name);
+  if (dirLength + nameLength >= kFDNPathSize) {
+    path[0] = '\0';
+    pathTooLong = true;
+    return 0;
+  }
+  std::memcpy(path, directory, dirLength);
+  std::memcpy(path + dirLength, name, nameLength + 1);
+  pathTooLong = false;
+  return 1;
+}
+
+int FDNFile::Open() {
+  if (stream != nullptr) Close();
+  const bool unterminated = std::memchr(path, '\0', kFDNPathSize) == nullptr;
+  if (unterminated || (pathTooLong && path[0] == '\0')) {
+    SetError(ErrorNumber(ENAMETOOLONG));
+    return 0;
+  }
+  stream = platform::OpenShared(path, "rb", platform::Share::DenyWrite);
+  if (stream == nullptr) {
+    SetError(ErrorNumber(errno));
+    return 0;
+  }
+  isOpen = 1;
+  return 1;
+}
+
+int FDNFile::Close() {
+  if (stream == nullptr) return 0;
+  const int result = std::fclose(stream);
+  const int error = errno;
+  stream = nullptr;
+  if (result != 0) {
+    SetError(ErrorNumber(error));
+    return 0;
+  }
+  isOpen = 0;
+  return 1;
+}
+
+int FDNFile::Seek(std::int32_t offset, std::int16_t whence) {
+  if (stream == nullptr) {
+    SetError(ErrorNumber(EBADF));
+    return 0;
+  }
+  int origin = SEEK_SET;
+  if (!ToStdioOrigin(whence, origin)) {
+    SetError(ErrorNumber(EINVAL));
+    return 0;
+  }
+  if (std::fseek(stream, static_cast<long>(offset), origin) != 0) {
+    SetError(ErrorNumber(errno));
+    return 0;
+  }
+  return 1;
+}
+
+int FDNFile::Read(void* buffer, std::uint16_t size, std::uint16_t count, std::int16_t exact) {
+  if (stream == nullptr) {
+    SetError(ErrorNumber(EBADF));
+    return 0;
+  }
+  const std::size_t items = std::fread(buffer, size, count, stream);
+  if (exact != 0 && items != count) {
+    SetError(0);
+    return 0;
+  }
+  return 1;
+}
+
+std::size_t FDNFile::ReadSome(void* buffer, std::size_t size) {
+  if (stream == nullptr) {
+    SetError(ErrorNumber(EBADF));
+    return 0;
+  }
+  return std::fread(buffer, 1, size, stream);
+}

@@ -80,6 +80,9 @@ constexpr std::size_t kPhoneRecordCost = 45;     // 2 bytes LE, signed
 
 // --- FDNODE.FDA (178-byte records, no header); also the layout of the current-record area ------
 constexpr std::size_t kNodeRecordSize = 178;
+constexpr std::size_t kRecordHead = 0;        // 4 bytes, not read; cleared as one 32-bit word
+constexpr std::size_t kRecordWords = 5;       // four 16-bit words at 5, 7, 9, 11, not read
+constexpr std::size_t kRecordWordCount = 4;
 constexpr std::size_t kRecordCost = 17;        // 2 bytes LE, signed; -2: no cost of its own
 constexpr std::size_t kRecordModemFlags = 19;  // 4 bytes LE
 constexpr std::size_t kRecordSpeedCode = 23;   // 1 byte

@@ -308,6 +308,11 @@ class FrontDoorNode {
   void Initialise(const char* nodelistDirectory, const char* systemDirectory,
                   std::uint16_t opts, std::int16_t task);
   bool lockCreated = false;  // this object created the lock file it holds
+  // A directory that did not fit its field was refused: the field is empty and the open fails
+  // (nodelist directory) or takes no lock file and treats the busy test as busy (system directory)
+  // rather than using the current directory in its place.
+  bool nodelistDirRefused = false;
+  bool systemDirRefused = false;
   char addressKeyBuffer[17] = {};
   char entryKeyBuffer[17] = {};
 };
