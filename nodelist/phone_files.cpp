@@ -1,0 +1,63 @@
+// Reads of the two files of the phone translation table.
+//
+// PHONE.FDX is a B-tree of 933-byte pages; page n lies at byte n * 933 and the 16 bytes at the
+// start of the file (inside page 0) are the header, so page 0 stands for no page. A page is a
+// count byte (1 to 32 entries in use), the left child page number and 32 entries of 29 bytes:
+// the PHONE.FDA record number, the right child page number and a prefix key (a length byte and
+// up to 20 characters). A page whose left child is 0 is a leaf.
+//
+// PHONE.FDA is a file of 49-byte records without header, record n at byte n * 49: a dial text
+// (a length byte and up to 40 characters) at byte 4 and a signed 16-bit cost at byte 45.
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "nodelist/bytes.h"
+#include "nodelist/layout.h"
+#include "nodelist/nodelist.h"
+
+namespace {
+
+// The byte offset of item n of the given size, or -1 when it lies beyond a 32-bit signed seek.
+std::int32_t ItemOffset(std::uint32_t n, std::uint32_t size) {
+  const std::uint32_t limit = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+  if (size == 0 || n > limit / size) return -1;
+  return static_cast<std::int32_t>(n * size);
+}
+
+bool ReadItem(FDNFile& file, std::uint8_t* buffer, std::uint32_t n, std::uint32_t size) {
+  if (!file.isOpen) return false;
+  const std::int32_t offset = ItemOffset(n, size);
+  if (offset < 0) return false;
+  if (!file.Seek(offset, 0)) return false;
+  return file.Read(buffer, static_cast<std::uint16_t>(size), 1, 1) != 0;
+}
+
+}  // namespace
+
+// Gives page n from the resident root or from the file. A page number 0 or a page without
+// entries reports error 25; a count above 32 is refused without a code of its own. The caller
+// reports the unreadable page.
+int FrontDoorNode::ReadPhonePage(std::uint8_t* buffer, std::uint32_t page) {
+  if (page == 0) {
+    OnError(PhoneIdxEmpty);
+    return 0;
+  }
+  const std::uint32_t root = fdn::GetLE32(phoneHeader + fdn::kHeaderRootPage);
+  const bool resident = !(options & NoPhoneRoot) && phoneRoot != nullptr && page == root;
+  if (resident) {
+    std::memcpy(buffer, phoneRoot, fdn::kPhonePageSize);
+  } else if (!ReadItem(phoneIdx, buffer, page, fdn::kPhonePageSize)) {
+    return 0;
+  }
+  const int count = buffer[fdn::kPageCount];
+  if (count == 0) {
+    OnError(PhoneIdxEmpty);
+    return 0;
+  }
+  return count <= fdn::kMaxPageEntries ? 1 : 0;
+}
+
+int FrontDoorNode::ReadPhoneRecord(std::uint8_t* buffer, std::uint32_t record) {
+  return ReadItem(phoneData, buffer, record, fdn::kPhoneRecordSize) ? 1 : 0;
+}
