@@ -23,7 +23,7 @@ std::int64_t Now() {
 LocalDate Today() {
   const std::time_t now = static_cast<std::time_t>(Now());
   tzset();
-  std::tm local {};
+  std::tm local{};
   if (localtime_r(&now, &local) == nullptr) return {1970, 1, 1};
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }

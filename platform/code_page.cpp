@@ -34,7 +34,10 @@ constexpr CasePair kCodePage850[] = {
 // 866: Cyrillic. The small letters a to p (0xA0-0xAF) and r to ya (0xE0-0xEF) have their
 // capitals at 0x80-0x9F; the pairs from 0xF0 on are yo, Ukrainian ie, yi and short u.
 constexpr CasePair kCodePage866Extra[] = {
-    {0xF1, 0xF0}, {0xF3, 0xF2}, {0xF5, 0xF4}, {0xF7, 0xF6},
+    {0xF1, 0xF0},
+    {0xF3, 0xF2},
+    {0xF5, 0xF4},
+    {0xF7, 0xF6},
 };
 
 void FillIdentity(std::uint8_t upper[128]) {

@@ -25,8 +25,10 @@ bool ParseMode(const char* mode, OpenMode& parsed) {
   if (mode == nullptr || *mode == '\0') return false;
   bool update = false;
   for (const char* p = mode + 1; *p != '\0'; ++p) {
-    if (*p == '+') update = true;
-    else if (*p != 'b' && *p != 't') return false;
+    if (*p == '+')
+      update = true;
+    else if (*p != 'b' && *p != 't')
+      return false;
   }
   const int access = update ? O_RDWR : O_WRONLY;
   switch (*mode) {

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "platform/platform.h"
 #include "platform/test_support.h"
@@ -21,8 +21,8 @@ class SharedOpenTest : public ::testing::Test {
 
   // Starts a second process that opens the file and keeps it open; its open must succeed.
   std::unique_ptr<HelperProcess> Hold(const char* mode, const char* share) {
-    auto helper = std::make_unique<HelperProcess>(
-        std::vector<std::string>{"hold", mode, share, kFile});
+    auto helper =
+        std::make_unique<HelperProcess>(std::vector<std::string>{"hold", mode, share, kFile});
     EXPECT_TRUE(helper->started());
     EXPECT_EQ(helper->ReadLine(), "0") << "the helper's own open of " << mode << " " << share;
     return helper;
@@ -62,11 +62,14 @@ TEST_F(SharedOpenTest, RefusesBadModesMissingFilesAndDirectories) {
     const char* mode;
     int error;
   } cases[] = {
-      {kFile, "x", EINVAL},           {kFile, "", EINVAL},
-      {kFile, "rq", EINVAL},          {kFile, nullptr, EINVAL},
+      {kFile, "x", EINVAL},
+      {kFile, "", EINVAL},
+      {kFile, "rq", EINVAL},
+      {kFile, nullptr, EINVAL},
       {"C:\\NODELIST\\NONE.FDX", "rb", ENOENT},
       {"Q:\\NODELIST.FDX", "rb", ENOENT},
-      {"C:\\NODELIST", "rb", EISDIR}, {"C:\\NODELIST", "wb", EISDIR},
+      {"C:\\NODELIST", "rb", EISDIR},
+      {"C:\\NODELIST", "wb", EISDIR},
   };
   ScopedEnv unmapped{"KESTREL_DRIVE_Q", std::nullopt};
   for (const Case& c : cases) {

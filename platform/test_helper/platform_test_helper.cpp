@@ -19,8 +19,8 @@ void WaitForLineOrEnd() {
 }
 
 int Hold(const char* mode, const char* share, const char* path) {
-  const auto shareMode =
-      std::strcmp(share, "deny-write") == 0 ? platform::Share::DenyWrite : platform::Share::DenyNone;
+  const auto shareMode = std::strcmp(share, "deny-write") == 0 ? platform::Share::DenyWrite
+                                                               : platform::Share::DenyNone;
   std::FILE* file = platform::OpenShared(path, mode, shareMode);
   std::printf("%d\n", file == nullptr ? errno : 0);
   std::fflush(stdout);

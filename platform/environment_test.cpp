@@ -1,0 +1,27 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/platform.h"
+#include "platform/test_support.h"
+
+namespace platform {
+namespace {
+
+using testing::ScopedEnv;
+
+TEST(EnvironmentTest, ValuesAndUnsetVariables) {
+  ScopedEnv set{"KESTREL_TEST_TASK", "3"};
+  ScopedEnv empty{"KESTREL_TEST_EMPTY", ""};
+  ScopedEnv unset{"KESTREL_TEST_UNSET", std::nullopt};
+  ASSERT_NE(GetEnv("KESTREL_TEST_TASK"), nullptr);
+  EXPECT_STREQ(GetEnv("KESTREL_TEST_TASK"), "3");
+  ASSERT_NE(GetEnv("KESTREL_TEST_EMPTY"), nullptr);
+  EXPECT_STREQ(GetEnv("KESTREL_TEST_EMPTY"), "");
+  EXPECT_EQ(GetEnv("KESTREL_TEST_UNSET"), nullptr);
+  EXPECT_EQ(GetEnv("kestrel_test_task"), nullptr);  // names are case-sensitive
+  EXPECT_EQ(GetEnv(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/test_support.h"
+
+namespace platform {
+namespace {
+
+using testing::HelperProcess;
+using testing::ScopedEnv;
+using testing::ScratchDirectory;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  bool Exists(const std::string& relative) const {
+    return std::filesystem::exists(std::filesystem::symlink_status(dir_ / relative));
+  }
+  ScratchDirectory dir_;
+  ScopedEnv drive_{"KESTREL_DRIVE_C", dir_.path()};
+};
+
+TEST_F(FilesTest, ExclusiveCreateMakesAnUpperCaseName) {
+  dir_.MakeDirectory("fd");
+  EXPECT_EQ(CreateExclusive("C:\\FD\\fdnode0.bsy"), 0);
+  EXPECT_TRUE(Exists("fd/FDNODE0.BSY"));
+  EXPECT_FALSE(Exists("fd/fdnode0.bsy"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir_ / "fd/FDNODE0.BSY"));
+  errno = 0;
+  EXPECT_EQ(CreateExclusive("c:/fd/FDNODE0.BSY"), EEXIST);
+  EXPECT_EQ(errno, EEXIST);
+}
+
+TEST_F(FilesTest, ExclusiveCreateCountsEveryCaseVariantAsTaken) {
+  const char* variants[] = {"fdnodea.3", "FdNodeA.3", "FDNODEA.3"};
+  for (const char* variant : variants) {
+    ScratchDirectory dir;
+    ScopedEnv drive{"KESTREL_DRIVE_C", dir.path()};
+    dir.Write(std::string("Semaphore/") + variant);
+    EXPECT_EQ(CreateExclusive("C:\\SEMAPHORE\\FDNODEA.3"), EEXIST) << variant;
+    EXPECT_EQ(CreateExclusive("C:\\SEMAPHORE\\FDNODEB.3"), 0) << variant;
+  }
+}
+
+TEST_F(FilesTest, ExclusiveCreateRefusals) {
+  dir_.MakeDirectory("fd");
+  ScopedEnv unmapped{"KESTREL_DRIVE_Q", std::nullopt};
+  struct Case {
+    const char* path;
+    int error;
+  } cases[] = {
+      {"C:\\NONE\\FDNODE0.BSY", ENOENT},
+      {"Q:\\FDNODE0.BSY", ENOENT},
+      {"C:\\FD\\", EINVAL},
+      {"C:\\FD\\..", EINVAL},
+      {"C:\\FD", EEXIST},  // a directory of that name takes it too
+  };
+  for (const Case& c : cases) EXPECT_EQ(CreateExclusive(c.path), c.error) << c.path;
+}
+
+TEST_F(FilesTest, RacingProcessesTakeOneNameOnce) {
+  constexpr int kProcesses = 8;
+  constexpr int kRounds = 5;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string name = "C:\\FDNODE" + std::to_string(round) + ".BSY";
+    std::vector<std::unique_ptr<HelperProcess>> racers;
+    for (int i = 0; i < kProcesses; ++i) {
+      racers.push_back(std::make_unique<HelperProcess>(std::vector<std::string>{"create", name}));
+      ASSERT_TRUE(racers.back()->started());
+      ASSERT_EQ(racers.back()->ReadLine(), "ready");
+    }
+    for (auto& racer : racers) racer->WriteLine("go");
+    int winners = 0;
+    for (auto& racer : racers) {
+      const std::string result = racer->ReadLine();
+      if (result == "0")
+        ++winners;
+      else
+        EXPECT_EQ(result, std::to_string(EEXIST));
+    }
+    EXPECT_EQ(winners, 1) << name;
+  }
+}
+
+TEST_F(FilesTest, DeleteFindsTheFileInAnyCase) {
+  dir_.Write("fd/fdnode0.bsy");
+  EXPECT_EQ(DeleteFile("C:\\FD\\FDNODE0.BSY"), 0);
+  EXPECT_FALSE(Exists("fd/fdnode0.bsy"));
+  errno = 0;
+  EXPECT_EQ(DeleteFile("C:\\FD\\FDNODE0.BSY"), ENOENT);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(DeleteFile("C:\\FD"), EISDIR);  // deletes files, never directories
+  EXPECT_TRUE(Exists("fd"));
+}
+
+TEST_F(FilesTest, PlainFileTestCountsRegularFilesOnly) {
+  dir_.Write("fd/FDNC.NOW");
+  dir_.MakeDirectory("fd/FDNLFREZ.ALL");
+  std::filesystem::create_symlink(dir_ / "fd/FDNC.NOW", dir_ / "fd/link.now");
+  std::filesystem::create_symlink(dir_ / "fd/none", dir_ / "fd/dangling.now");
+  struct Case {
+    const char* path;
+    bool plain;
+  } cases[] = {
+      {"C:\\FD\\FDNC.NOW", true},      {"C:\\fd\\fdnc.now", true},
+      {"C:\\FD\\LINK.NOW", true},      {"C:\\FD\\FDNLFREZ.ALL", false},
+      {"C:\\FD\\DANGLING.NOW", false}, {"C:\\FD\\FDNLFREZ.3", false},
+      {"Q:\\FD\\FDNC.NOW", false},     {"C:\\FD", false},
+  };
+  ScopedEnv unmapped{"KESTREL_DRIVE_Q", std::nullopt};
+  for (const Case& c : cases) EXPECT_EQ(IsPlainFile(c.path), c.plain) << c.path;
+}
+
+}  // namespace
+}  // namespace platform
