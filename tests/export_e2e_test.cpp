@@ -215,10 +215,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportTest, testing::ValuesIn(ExportCases()),
 TEST(ExportRun, TwoSystemsAddUpTheirPoints) {
   std::vector<System> points;
   for (std::uint16_t p : std::initializer_list<std::uint16_t>{1, 2, 9}) points.push_back(Sys({2, 250, 101, p}, "First_Node"));
-  for (std::uint16_t p : std::initializer_list<std::uint16_t>{1, 4, 5, 6}) points.push_back(Sys({2, 250, 102, p}, "Second_Node"));
+  points.push_back(Sys({2, 250, 105, 0}, "Node_Five"));
+  for (std::uint16_t p : std::initializer_list<std::uint16_t>{1, 4, 5, 6})
+    points.push_back(Sys({2, 250, 105, p}, "Second_Node"));
   Installation fd(points);
   fd.WriteSetup();
-  fd.WriteConfig("System 2:250/101 east\r\nSystem 2:250/102 west\r\n");
+  fd.WriteConfig("System 2:250/101 east\r\nSystem 2:250/105 west\r\n");
 
   RunResult run = fd.Run();
   EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -226,9 +228,9 @@ TEST(ExportRun, TwoSystemsAddUpTheirPoints) {
   for (int p : {1, 2, 9})
     expected += "USER            first.node@east  2:250/101." + std::to_string(p) + "  First Node\r\n";
   for (int p : {1, 4, 5, 6})
-    expected += "USER           second.node@west  2:250/102." + std::to_string(p) + "  Second Node\r\n";
+    expected += "USER           second.node@west  2:250/105." + std::to_string(p) + "  Second Node\r\n";
   EXPECT_EQ(fd.Outbound(), expected);
-  EXPECT_NE(run.out.find("\nSystem Address            2:250/102; subdomain west"), std::string::npos);
+  EXPECT_NE(run.out.find("\nSystem Address            2:250/105; subdomain west"), std::string::npos);
   EXPECT_TRUE(run.out.ends_with("\n\nProcessed 7 systems to USERS.TXT")) << run.out;
 }
 
