@@ -398,7 +398,11 @@ TEST_F(NodeDataTest, LengthByteAboveCapacityIsHeldToTheField) {
   record.sysopName = std::string(36, 'J');
   for (int length : {37, 200, 255}) {
     record.sysopLengthOverride = length;
-    WriteNodeData({record});
+    Write();
+    std::vector<std::uint8_t> bytes = fdtest::EncodeNodeData({record});
+    // The unused bytes behind the sysop field would show in a text that runs past it.
+    std::memset(bytes.data() + fdn::kRecordSysopName + 1 + fdn::kSysopNameMax, 'X', 4);
+    fdtest::WriteFile(File("FDNODE.FDA"), bytes);
     auto node = OpenNode();
     FDNFind find = Handle(*node, Record(0));
     EXPECT_EQ(std::string(find.SysopName()), std::string(36, 'J')) << length;
