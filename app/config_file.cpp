@@ -26,14 +26,14 @@ const char* SkipBlanks(const char* text) {
   return text;
 }
 
-// True when the piece just read ends before its line does: no line end in it and more text
-// follows in the file.
+// True when the piece just read ends before its line does: no line end in it, and what follows
+// in the file is neither the end nor the line end (which is then read as a piece of its own).
 bool LineGoesOn(const char* piece, std::FILE* config) {
   if (std::strpbrk(piece, "\r\n") != nullptr) return false;
   const int next = std::fgetc(config);
   if (next == EOF) return false;
   std::ungetc(next, config);
-  return true;
+  return next != '\r' && next != '\n';
 }
 
 // errno for a failed write when the stream left none.
