@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "nodelist/layout.h"
 #include "nodelist/nodelist.h"
+#include "testing/nodelist_writer.h"
 
 namespace {
 
@@ -106,6 +109,93 @@ TEST(RenderFlags, EveryBitSetKeepsWholeFlagsWithinTheArea) {
     EXPECT_LE(std::strlen(text), 99u);
     EXPECT_EQ(node.flagText[99], 'z');
   }
+}
+
+// A directory with FDNODE.FDA records and a raw nodelist whose lines are written as they stand.
+class ModemFlagsTest : public ::testing::Test {
+ protected:
+  // Writes the nodelist; lines go to the raw nodelist and get references, in order.
+  void Write(std::uint16_t selector, const std::vector<std::uint32_t>& words,
+             const std::vector<std::string>& lines) {
+    fdtest::Nodelist list;
+    fdtest::System fda;
+    fda.address = {1, 1, 1, 0};
+    fda.source = fdtest::Source::NodeFda;
+    list.systems = {fda};
+    list.selector = selector;
+    fdtest::WriteNodelist(dir.path(), list);
+    std::vector<fdtest::NodeRecord> records(words.size());
+    for (std::size_t i = 0; i < words.size(); ++i) records[i].modemFlags = words[i];
+    fdtest::WriteFile(dir / "FDNODE.FDA", fdtest::EncodeNodeData(records));
+    std::string text = ";A header\r\n";
+    lineRefs.clear();
+    for (const std::string& line : lines) {
+      text += ",1,";
+      lineRefs.push_back(fdn::MakeRef(fdn::kRefKindRaw, static_cast<std::uint32_t>(text.size())));
+      text += line + "\r\n";
+    }
+    fdtest::WriteFile(dir / "NODELIST.001", text);
+    const std::string path = dir.path() + "/";
+    node = std::make_unique<FrontDoorNode>(path.c_str(), path.c_str(), std::int16_t{0});
+    ASSERT_FALSE(node->IsClosed());
+    node->ClearError();
+  }
+
+  const char* Flags(FDNRecordRef ref) {
+    FDNFind find;
+    find.owner = node.get();
+    find.recordRef = ref;
+    return find.ModemFlags();
+  }
+
+  static FDNRecordRef Record(std::uint32_t n) { return fdn::MakeRef(fdn::kRefKindNodeFda, n); }
+
+  fdtest::TempDir dir;
+  std::unique_ptr<FrontDoorNode> node;
+  std::vector<FDNRecordRef> lineRefs;
+};
+
+// An FDNODE.FDA record's word is rendered in the layout NODELIST.FDX selects (selector 0: the
+// second), a text record's flags field comes back exactly as the line holds it.
+TEST_F(ModemFlagsTest, FlagWordsAndFlagFields) {
+  const std::vector<std::string> lines = {
+      "Sys,Town,Op,1-2,9600,CM,XA,V32B",  "Sys,Town,Op,1-2,9600,CM,XA,V32B,",
+      "Sys,Town,Op,1-2,9600,U_ISDN,X_1",  "Sys,Town,Op,1-2,9600",
+      "Sys,Town,Op,1-2,9600,",            "Sys,Town",
+  };
+  const std::vector<std::string> fields = {"CM,XA,V32B", "CM,XA,V32B,", "U_ISDN,X_1", "", "", ""};
+  const std::uint32_t word = (1u << 0) | (1u << 1) | (1u << 23);
+  for (std::uint16_t selector : {std::uint16_t{1}, std::uint16_t{0}}) {
+    Write(selector, {0, word}, lines);
+    EXPECT_STREQ(Flags(Record(1)), selector == 1 ? "CM,LO" : "CM,MO,XX");
+    EXPECT_STREQ(Flags(Record(0)), "");
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const char* flags = Flags(lineRefs[i]);
+      EXPECT_STREQ(flags, fields[i].c_str()) << lines[i];
+      EXPECT_EQ(flags + std::strlen(flags), node->lineArea + std::strlen(node->lineArea));
+      // A text record leaves the word of the last FDNODE.FDA record alone, so it counts only
+      // for FDNODE.FDA references.
+      EXPECT_STREQ(Flags(Record(1)), selector == 1 ? "CM,LO" : "CM,MO,XX");
+    }
+    EXPECT_EQ(node->GetError(), 0);
+  }
+}
+
+TEST_F(ModemFlagsTest, EmptyRecordsAndClosedNodelist) {
+  Write(1, {1u << 1}, {"Sys,Town,Op,1-2,9600,CM"});
+  for (FDNRecordRef none : {FDNRecordRef{0}, FDNRecordRef{0xFFFFFFFF}, Record(1), Record(0xFFFFFF),
+                            fdn::MakeRef(fdn::kRefKindRaw, 0xFFFFFF)}) {
+    ASSERT_STREQ(Flags(Record(0)), "CM");
+    EXPECT_STREQ(Flags(none), "") << std::hex << none;
+  }
+  EXPECT_EQ(node->GetError(), 0);
+  ASSERT_STREQ(Flags(lineRefs[0]), "CM");
+  EXPECT_STREQ(Flags(fdn::MakeRef(0x02, 1)), "");
+  EXPECT_EQ(node->GetError(), FrontDoorNode::BadRecord);
+  node->Close();
+  node->ClearError();
+  EXPECT_EQ(Flags(Record(0)), nullptr);
+  EXPECT_EQ(node->GetError(), FrontDoorNode::NodelistClosed);
 }
 
 }  // namespace
