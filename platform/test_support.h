@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,8 @@ class ScratchDirectory {
   ScratchDirectory() {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "kestrel-platform-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch directory");
+    path_ = pattern;
   }
   ~ScratchDirectory() {
     std::error_code ignored;
