@@ -58,15 +58,21 @@ fdtest::System Generated(const fdtest::Address& address, const std::string& syso
   system.address = address;
   system.sysop = sysop;
   system.source = source;
-  system.systemName = "S";  // short lines keep FDPOINT.PVT within 24-bit record offsets
-  system.location = "T";
-  system.phone = "-";
-  system.flags = "";
+  // Short lines keep FDPOINT.PVT within the 24-bit offsets of a record reference.
+  system.systemName.assign(1, 'S');
+  system.location.assign(1, 'T');
+  system.phone.assign(1, '-');
+  system.flags.clear();
   return system;
 }
 
+std::string Numbered(std::string prefix, std::uint32_t number) {
+  prefix += std::to_string(number);
+  return prefix;
+}
+
 std::string PointSysop(std::uint32_t node, std::uint16_t point) {
-  return "Point_" + std::to_string(node) + "_" + std::to_string(point);
+  return Numbered(Numbered("Point_", node) + "_", point);
 }
 
 // The compiled nodelist in dir/FD, the text point list dir/POINTS.TXT for awk.
@@ -76,7 +82,7 @@ void Generate(const Options& options, const std::string& dir) {
   for (std::uint32_t i = 0; i < options.nodes; ++i) {
     fdtest::Address node = NodeAddress(i);
     nodelist.systems.push_back(
-        Generated(node, "Node_Sysop_" + std::to_string(i), fdtest::Source::Raw));
+        Generated(node, Numbered("Node_Sysop_", i), fdtest::Source::Raw));
     points << "Boss," << AddressText(node) << "\r\n";
     for (std::uint16_t p = 1; p <= options.pointsPerNode; ++p) {
       fdtest::Address address = node;
