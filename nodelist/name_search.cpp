@@ -1,8 +1,250 @@
-// Sysop name searches in USERLIST.FDX. (stub)
-#include "nodelist/nodelist.h"
+// Sysop name searches in USERLIST.FDX.
+//
+// A name becomes a 16-byte name key: 24, then the first 15 characters of the name upper-cased,
+// blank padded. Key comparison lets "_" end a key and "," match any one character, so a name can
+// be a pattern. The descent finds the first matching entry in key order: on an internal page it
+// goes down to the left of a matching entry and falls back to the deepest internal level that
+// matched. The step moves to the next entry in key order and succeeds while that entry still
+// matches the handle's key.
+//
+// A damaged tree (a page with no entries or more than 32, a child page 0, a child that already
+// stands on the path, a tree deeper than the path's five levels) ends the operation with error 24.
+#include <cstring>
 
-int FrontDoorNode::FindSysop(FDNFind&, const char*) { return 1; }
-int FrontDoorNode::ContinueSysop(FDNFind&) { return 1; }
-FDNRecordRef FrontDoorNode::SearchNameIndex(const char*, std::uint32_t, FDNFind&) { return 0; }
-int FrontDoorNode::NextNameMatch(FDNFind&) { return 1; }
-std::uint8_t FrontDoorNode::UpCase(std::uint8_t c) { return c; }
+#include "nodelist/search_common.h"
+
+namespace {
+
+using fdn::kUserlistEntrySize;
+
+const std::uint8_t* UserEntry(const std::uint8_t* page, int i) {
+  return fdn::EntryAt(page, kUserlistEntrySize, i);
+}
+
+int CompareName(const char* key, const std::uint8_t* page, int i) {
+  return FrontDoorNode::CompareKeys(key, fdn::NameKeyOf(UserEntry(page, i)));
+}
+
+void BuildNameKey(const char* name, char key[16]) {
+  std::memset(key, ' ', fdn::kNameKeySize);
+  for (std::size_t i = 0; name != nullptr && i < fdn::kNameKeyChars && name[i] != '\0'; ++i) {
+    key[i + 1] = name[i];
+  }
+  for (std::size_t i = 0; i < fdn::kNameKeySize; ++i) {
+    key[i] = static_cast<char>(FrontDoorNode::UpCase(static_cast<std::uint8_t>(key[i])));
+  }
+  key[0] = static_cast<char>(fdn::kNameKeyLead);
+}
+
+enum class Level { Match, Stop, Down };
+
+// One level of the descent. On an internal page a matching entry is remembered as the match
+// level and the descent goes on into the subtree before it.
+Level NameLevel(const char* key, FDNFind& find, const std::uint8_t* page, std::uint32_t& child,
+                int& matchLevel) {
+  const int count = fdn::PageCount(page);
+  const bool leaf = fdn::IsLeaf(page);
+  std::int16_t& slot = fdn::PathSlot(find, find.depth);
+  if (CompareName(key, page, count - 1) > 0 && !leaf) {
+    slot = fdn::Slot16(count);
+    child = fdn::RightChild(UserEntry(page, count - 1));
+    return Level::Down;
+  }
+  for (int i = 0; i < count; ++i) {
+    slot = fdn::Slot16(i);
+    const int order = CompareName(key, page, i);
+    if (order > 0 || (order < 0 && leaf)) continue;
+    if (order == 0 && leaf) return Level::Match;
+    if (order == 0) matchLevel = find.depth;
+    child = fdn::ChildBefore(page, kUserlistEntrySize, i);
+    return Level::Down;
+  }
+  return Level::Stop;
+}
+
+enum class Descent { Match, None, Damaged };
+
+// The level loop; on a match the handle's path stands on the entry and page holds its page.
+Descent DescendByName(FrontDoorNode& self, FDNFind& find, const char* key, std::uint32_t startPage,
+                      std::uint8_t* page) {
+  std::uint32_t current = startPage;
+  int matchLevel = 0;
+  find.depth = 1;
+  for (;;) {
+    if (current == 0 || fdn::PageOnPath(find, find.depth - 1, current)) return Descent::Damaged;
+    self.ReadUserlistPage(page, current);
+    const int count = fdn::PageCount(page);
+    if (!fdn::UsableCount(count)) return Descent::Damaged;
+    fdn::PathPage(find, find.depth) = current;
+    fdn::PathCount(find, find.depth) = fdn::Slot16(count);
+    std::uint32_t child = 0;
+    const Level level = NameLevel(key, find, page, child, matchLevel);
+    if (level == Level::Match) return Descent::Match;
+    if (level == Level::Stop) break;
+    if (find.depth >= fdn::kMaxDepth) return Descent::Damaged;
+    ++find.depth;
+    current = child;
+  }
+  if (matchLevel == 0) return Descent::None;
+  find.depth = fdn::Slot16(matchLevel);
+  self.ReadUserlistPage(page, fdn::PathPage(find, find.depth));
+  const int count = fdn::PageCount(page);
+  const int slot = fdn::PathSlot(find, find.depth);
+  if (!fdn::UsableCount(count) || slot < 0 || slot >= count) return Descent::Damaged;
+  return Descent::Match;
+}
+
+enum class Step { Matched, Failed, Damaged };
+
+// Down from an internal page into the right child of entry slot, then along the left children.
+Step DownToLeaf(FrontDoorNode& self, FDNFind& find, std::uint8_t* page, std::uint32_t child) {
+  for (;;) {
+    if (find.depth >= fdn::kMaxDepth) return Step::Damaged;
+    if (child == 0 || fdn::PageOnPath(find, find.depth, child)) return Step::Damaged;
+    ++find.depth;
+    fdn::PathPage(find, find.depth) = child;
+    fdn::PathSlot(find, find.depth) = 0;
+    self.ReadUserlistPage(page, child);
+    const int count = fdn::PageCount(page);
+    if (!fdn::UsableCount(count)) return Step::Damaged;
+    fdn::PathCount(find, find.depth) = fdn::Slot16(count);
+    if (fdn::IsLeaf(page)) return CompareName(find.key, page, 0) == 0 ? Step::Matched : Step::Failed;
+    child = fdn::ChildBefore(page, kUserlistEntrySize, 0);
+  }
+}
+
+Step ClimbToNext(FrontDoorNode& self, FDNFind& find, std::uint8_t* page) {
+  for (;;) {
+    --find.depth;
+    if (find.depth <= 0) {
+      find.depth = 0;
+      return Step::Failed;
+    }
+    self.ReadUserlistPage(page, fdn::PathPage(find, find.depth));
+    const int count = fdn::PageCount(page);
+    const int slot = fdn::PathSlot(find, find.depth);
+    if (!fdn::UsableCount(count) || slot < 0 || slot > count) return Step::Damaged;
+    if (slot != count) return CompareName(find.key, page, slot) == 0 ? Step::Matched : Step::Failed;
+  }
+}
+
+Step StepName(FrontDoorNode& self, FDNFind& find, std::uint8_t* page) {
+  const int count = fdn::PageCount(page);
+  const int slot = fdn::PathSlot(find, find.depth);
+  if (!fdn::UsableCount(count) || slot < 0 || slot > count) return Step::Damaged;
+  const bool leaf = fdn::IsLeaf(page);
+  if (!(slot < count - 1 || (slot == count - 1 && !leaf))) return ClimbToNext(self, find, page);
+  fdn::PathSlot(find, find.depth) = fdn::Slot16(slot + 1);
+  const int order = slot + 1 < count ? CompareName(find.key, page, slot + 1) : -1;
+  if (leaf) return order == 0 ? Step::Matched : Step::Failed;
+  if (order > 0) return Step::Failed;
+  return DownToLeaf(self, find, page, fdn::RightChild(UserEntry(page, slot)));
+}
+
+}  // namespace
+
+std::uint8_t FrontDoorNode::UpCase(std::uint8_t c) {
+  if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 32);
+  if (c <= 127) return c;
+  static std::uint8_t table[256];
+  static bool built = false;
+  if (!built) {
+    for (int i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>(i);
+    for (int i = 'a'; i <= 'z'; ++i) table[i] = static_cast<std::uint8_t>(i - 32);
+    std::uint8_t upper[128];
+    if (platform::UpperCaseTable(upper)) std::memcpy(table + 128, upper, sizeof upper);
+    built = true;
+  }
+  return table[c];
+}
+
+FDNRecordRef FrontDoorNode::SearchNameIndex(const char* nameKey, std::uint32_t startPage,
+                                            FDNFind& find) {
+  char key[16];
+  std::memcpy(key, nameKey, sizeof key);
+  fdn::OnDemandFile file(userlistIdx, (options & UserlistIdxOnDemand) != 0);
+  if (file.failed()) {
+    OnError(UserlistIdxOpenFailed);
+    return 0;
+  }
+  fdn::WorkBuffer buffer(fdn::kUserlistPageSize);
+  if (!buffer) {
+    OnError(NoMemWork);
+    return 0;
+  }
+  const Descent outcome = DescendByName(*this, find, key, startPage, buffer.get());
+  if (outcome == Descent::Damaged) {
+    find.depth = 0;
+    OnError(UserlistIdxEmpty);
+    return 0;
+  }
+  fdn::MarkWorked(*this, find);
+  if (outcome == Descent::None) return 0;
+  std::memcpy(find.key, key, sizeof find.key);
+  fdn::FillFromUserEntry(find, UserEntry(buffer.get(), fdn::PathSlot(find, find.depth)));
+  return find.recordRef;
+}
+
+int FrontDoorNode::NextNameMatch(FDNFind& find) {
+  if (!fdn::PathInUse(find)) {
+    find.recordRef = 0;
+    find.atEnd = 1;
+    return 1;
+  }
+  fdn::OnDemandFile file(userlistIdx, (options & UserlistIdxOnDemand) != 0);
+  if (file.failed()) {
+    OnError(UserlistIdxOpenFailed);
+    find.atEnd = 1;
+    return 1;
+  }
+  fdn::WorkBuffer buffer(fdn::kUserlistPageSize);
+  if (!buffer) {
+    OnError(NoMemWork);
+    return 1;
+  }
+  std::uint8_t* page = buffer.get();
+  ReadUserlistPage(page, fdn::PathPage(find, find.depth));
+  const Step step = StepName(*this, find, page);
+  fdn::MarkWorked(*this, find);
+  if (step == Step::Matched) {
+    fdn::FillFromUserEntry(find, UserEntry(page, fdn::PathSlot(find, find.depth)));
+    return 0;
+  }
+  if (step == Step::Damaged) {
+    find.depth = 0;
+    OnError(UserlistIdxEmpty);
+  }
+  find.recordRef = 0;
+  find.atEnd = 1;
+  return 1;
+}
+
+int FrontDoorNode::FindSysop(FDNFind& find, const char* name) {
+  if (fdn::RefuseClosed(*this, find, true)) return 1;
+  find.owner = this;
+  find.depth = 0;
+  find.kind = FDNFind::SysopKind;
+  find.atEnd = 0;
+  char key[16];
+  BuildNameKey(name, key);
+  if (SearchNameIndex(key, fdn::RootPage(userlistHeader), find) == 0) {
+    find.atEnd = 1;
+    return 1;
+  }
+  bool stepFailed = false;
+  while (!find.Accept() && !stepFailed) stepFailed = NextNameMatch(find) != 0;
+  if (find.Accept() && !stepFailed) return 0;
+  find.atEnd = 1;
+  return 1;
+}
+
+int FrontDoorNode::ContinueSysop(FDNFind& find) {
+  if (NextNameMatch(find) != 0) {
+    find.atEnd = 1;
+    return 1;
+  }
+  while (!find.Accept()) {
+    if (NextNameMatch(find) != 0) return 1;
+  }
+  return 0;
+}

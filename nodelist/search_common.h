@@ -1,0 +1,149 @@
+// Pieces shared by the index searches: the work page buffer, the index file kept closed between
+// operations, page and path accessors, and the copy of an entry into a search handle.
+//
+// A handle's path holds level k (1 = root) at index k - 1 of pathPage, pathSlot and pathCount.
+// A page is usable when its count is 1 to 32 and its number is not 0; anything else met on the
+// way through a tree is a damaged index.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "nodelist/allocation.h"
+#include "nodelist/bytes.h"
+#include "nodelist/layout.h"
+#include "nodelist/nodelist.h"
+#include "platform/platform.h"
+
+namespace fdn {
+
+// One page buffer for the length of one operation.
+class WorkBuffer {
+ public:
+  explicit WorkBuffer(std::size_t size) : data_(AllocateBuffer(size)), size_(size) {}
+  ~WorkBuffer() { FreeBuffer(data_); }
+  WorkBuffer(const WorkBuffer&) = delete;
+  WorkBuffer& operator=(const WorkBuffer&) = delete;
+
+  explicit operator bool() const { return data_ != nullptr; }
+  std::uint8_t* get() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  std::uint8_t* data_;
+  std::size_t size_;
+};
+
+// Opens an index file for one operation when the object keeps it closed between operations, and
+// closes it again when the operation ends. A file that is already open is left as it is.
+class OnDemandFile {
+ public:
+  OnDemandFile(FDNFile& file, bool onDemand) : file_(file) {
+    if (!onDemand || file.isOpen) return;
+    opened_ = file.Open() != 0;
+    failed_ = !opened_;
+  }
+  ~OnDemandFile() {
+    if (opened_) file_.Close();
+  }
+  OnDemandFile(const OnDemandFile&) = delete;
+  OnDemandFile& operator=(const OnDemandFile&) = delete;
+
+  bool failed() const { return failed_; }
+
+ private:
+  FDNFile& file_;
+  bool opened_ = false;
+  bool failed_ = false;
+};
+
+inline std::int32_t CurrentTime() { return static_cast<std::int32_t>(platform::Now()); }
+
+inline void MarkWorked(FrontDoorNode& node, FDNFind& find) {
+  find.owner = &node;
+  find.stamp = CurrentTime();
+}
+
+// --- Pages ---------------------------------------------------------------------------------
+
+inline int PageCount(const std::uint8_t* page) { return page[kPageCount]; }
+inline bool UsableCount(int count) { return count >= 1 && count <= kMaxPageEntries; }
+inline bool IsLeaf(const std::uint8_t* page) { return GetLE32(page + kPageLeftChild) == 0; }
+
+inline const std::uint8_t* EntryAt(const std::uint8_t* page, std::size_t entrySize, int i) {
+  return page + kPageEntries + static_cast<std::size_t>(i) * entrySize;
+}
+
+// Both entry kinds keep their right child at the same offset.
+static_assert(kNodeEntryRightChild == kUserEntryRightChild);
+
+inline std::uint32_t RightChild(const std::uint8_t* entry) {
+  return GetLE32(entry + kNodeEntryRightChild);
+}
+
+// The subtree below entry i: the left child for entry 0, else the right child of entry i - 1.
+inline std::uint32_t ChildBefore(const std::uint8_t* page, std::size_t entrySize, int i) {
+  if (i == 0) return GetLE32(page + kPageLeftChild);
+  return RightChild(EntryAt(page, entrySize, i - 1));
+}
+
+inline std::uint32_t RootPage(const std::uint8_t* header) {
+  return GetLE32(header + kHeaderRootPage);
+}
+
+// --- The path of a handle ------------------------------------------------------------------
+
+inline std::uint32_t& PathPage(FDNFind& find, int level) { return find.pathPage[level - 1]; }
+inline std::int16_t& PathSlot(FDNFind& find, int level) { return find.pathSlot[level - 1]; }
+inline std::int16_t& PathCount(FDNFind& find, int level) { return find.pathCount[level - 1]; }
+inline std::int16_t Slot16(int slot) { return static_cast<std::int16_t>(slot); }
+
+// True when the handle's depth names a level the path can hold.
+inline bool PathInUse(const FDNFind& find) { return find.depth >= 1 && find.depth <= kMaxDepth; }
+
+// True when page already stands on levels 1 to levels of the path: following it would go round.
+inline bool PageOnPath(const FDNFind& find, int levels, std::uint32_t page) {
+  for (int level = 1; level <= levels; ++level) {
+    if (find.pathPage[level - 1] == page) return true;
+  }
+  return false;
+}
+
+// --- Entries into a handle -----------------------------------------------------------------
+
+inline void FillFromNodeEntry(FDNFind& find, const std::uint8_t* entry) {
+  find.recordRef = GetLE32(entry + kNodeEntryRecordRef);
+  find.zone = GetBE16(entry + kNodeEntryZone);
+  find.net = GetBE16(entry + kNodeEntryNet);
+  find.node = GetBE16(entry + kNodeEntryNode);
+  find.point = GetBE16(entry + kNodeEntryPoint);
+  find.extraWord1 = static_cast<std::int16_t>(GetLE16(entry + kNodeEntryExtraWord1));
+  find.extraWord2 = static_cast<std::int16_t>(GetLE16(entry + kNodeEntryExtraWord2));
+  find.extraByte = static_cast<std::int8_t>(entry[kNodeEntryExtraByte]);
+}
+
+inline void FillFromUserEntry(FDNFind& find, const std::uint8_t* entry) {
+  find.recordRef = GetLE32(entry + kUserEntryRecordRef);
+  find.zone = GetBE16(entry + kUserEntryZone);
+  find.net = GetBE16(entry + kUserEntryNet);
+  find.node = GetBE16(entry + kUserEntryNode);
+  find.point = GetBE16(entry + kUserEntryPoint);
+  find.extraByte = static_cast<std::int8_t>(entry[kUserEntryExtraByte]);
+}
+
+inline const char* NameKeyOf(const std::uint8_t* entry) {
+  return reinterpret_cast<const char*>(entry + kUserEntryNameKey);
+}
+
+// The common start of every Find operation: on a closed object the handle gets this owner and no
+// record, error 29 is reported and the caller answers 1.
+inline bool RefuseClosed(FrontDoorNode& node, FDNFind& find, bool setEnd) {
+  if (!node.IsClosed()) return false;
+  find.owner = &node;
+  find.recordRef = 0;
+  if (setEnd) find.atEnd = 1;
+  node.OnError(FrontDoorNode::NodelistClosed);
+  return true;
+}
+
+}  // namespace fdn
