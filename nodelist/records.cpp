@@ -144,7 +144,6 @@ const char* FrontDoorNode::ReadRecord(FDNRecordRef ref) {
   return lineArea;
 }
 
-
 // The accessors of a handle's record. A closed nodelist answers null (Speed: 0); an open one
 // makes the handle's record current and answers from it, from the empty record after a failed
 // fetch.
