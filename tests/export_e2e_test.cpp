@@ -338,4 +338,36 @@ TEST(ExportRun, NodelistFilesStoredInLowerCase) {
   EXPECT_EQ(fd.SystemDirFiles(), std::vector<std::string>{});
 }
 
+// The bundled sample, compiled by fdcompile as tools/run-sample.sh does it.
+TEST(ExportRun, BundledSample) {
+  namespace fs = std::filesystem;
+  const fs::path compiler = fs::path(KESTREL_BINARY).parent_path().parent_path() / "tools/fdcompile";
+  if (!fs::exists(compiler)) GTEST_SKIP() << "fdcompile is not built: " << compiler;
+  const std::string examples = std::string(KESTREL_SOURCE_DIR) + "/examples";
+  fdtest::TempDir dir;
+  const std::string compile = Quoted(compiler.string()) + " --points " +
+                              Quoted(examples + "/POINTS.TXT") + " " +
+                              Quoted(examples + "/NODELIST.TXT") + " " + Quoted(dir.path()) +
+                              " >/dev/null";
+  ASSERT_EQ(std::system(compile.c_str()), 0);
+  fs::copy_file(examples + "/KESTREL.CFG", dir / "KESTREL.CFG");
+
+  RunResult run = RunKestrel(dir.path(), {{"FD", dir.path()}}, "/CONFIG:KESTREL.CFG");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(ReadText(dir / "USERS.TXT"),
+            "USER            alpha.beta@harwick  2:250/101.1  Alpha Beta\r\n"
+            "USER           gamma.delta@harwick  2:250/101.3  Gamma Delta\r\n"
+            "USER  maximiliana.oberndorfer-kling@harwick  2:250/101.4  "
+            "Maximiliana Oberndorfer-Kling\r\n"
+            "USER           sven.kr\x94ger@east side  2:250/102.1  Sven Kr\x94ger\r\n"
+            "USER          uta.lorenzen@east side  2:250/102.2  Uta Lorenzen\r\n"
+            "USER          quentin.hale@lakeside  1:104/1.1  Quentin Hale\r\n"
+            "USER          rosa.delgado@lakeside  1:104/1.2  Rosa Delgado\r\n"
+            "USER          silas.warren@lakeside  1:104/1.5  Silas Warren\r\n"
+            "USER            tamsin.orr@south  3:640/10.1  Tamsin Orr\r\n");
+  EXPECT_NE(run.out.find("\nSystem Address            2:250/103; subdomain harwick"),
+            std::string::npos);
+  EXPECT_TRUE(run.out.ends_with("\n\nProcessed 9 systems to USERS.TXT")) << run.out;
+}
+
 }  // namespace
