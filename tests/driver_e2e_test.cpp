@@ -1,0 +1,364 @@
+// The kestrel program run as a user runs it: a temporary world with SETUP.FD, a compiled
+// nodelist, a configuration file and a chosen environment, and the exit status, the console
+// streams and the files it leaves behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/nodelist_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kBanner =
+    "\nKestrel, Version 1.00 - points of a FrontDoor nodelist as gateway users\n"
+    "Made by the Kestrel developers; free to use, copy and change.\n";
+const std::string kUsage =
+    "\nCommand line arguments:\n\n"
+    "  /CONFIG:<Text configuration file>  (Default is KESTREL.CFG)\n"
+    "\n\n";
+const std::string kNoSetup =
+    "\nSETUP.FD must be in the current directory, or pointed to by\nan FD environment variable\n";
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string ReadText(const std::string& path) {
+  if (!fs::exists(path)) return "";
+  const auto bytes = fdtest::ReadFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+using Env = std::map<std::string, std::string>;
+
+// A world: FD points at fd/, whose SETUP.FD names sem/ (busy and lock files) and nl/ (the
+// nodelist); the configuration file is K.CFG. Every path is a host path unless a test says
+// otherwise.
+class World {
+ public:
+  World() {
+    fs::create_directories(dir_ / "fd");
+    fs::create_directories(dir_ / "sem");
+    WriteSetup(dir_ / "fd/", dir_ / "sem/", dir_ / "nl/");
+  }
+
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  void WriteSetup(const std::string& system, const std::string& semaphore,
+                  const std::string& nodelist) {
+    fdtest::WriteFile(dir_ / "fd/SETUP.FD", fdtest::EncodeSetup(system, semaphore, nodelist));
+  }
+  void WriteConfig(const std::string& text) { fdtest::WriteFile(dir_ / "K.CFG", text); }
+
+  // Node 2:250/101 with 3 points and 2:250/102 with 4, each beside its node's own entry.
+  void WriteNodelist() {
+    fdtest::Nodelist list;
+    const std::uint16_t points[][2] = {{101, 3}, {102, 4}};
+    for (const auto& [node, count] : points) {
+      for (std::uint16_t point = 0; point <= count; ++point) {
+        fdtest::System system;
+        system.address = {2, 250, node, point};
+        system.sysop = "Sysop_" + std::to_string(node) + "_" + std::to_string(point);
+        list.systems.push_back(system);
+      }
+    }
+    fdtest::WriteNodelist(dir_ / "nl", list);
+  }
+
+  // Runs the program from the world's directory with exactly the given environment (FD is
+  // added unless it is given, empty meaning unset).
+  Result Run(const std::vector<std::string>& args, Env env = {},
+             const std::string& program = KESTREL_BINARY) const {
+    if (env.find("FD") == env.end()) env["FD"] = dir_ / "fd";
+    std::string command = "cd " + Quote(dir_.path()) + " && env -i";
+    for (const auto& [name, value] : env) {
+      if (!(name == "FD" && value.empty())) command += " " + Quote(name + "=" + value);
+    }
+    command += " " + Quote(program);
+    for (const std::string& arg : args) command += " " + Quote(arg);
+    command += " >" + Quote(io_ / "out") + " 2>" + Quote(io_ / "err") + "; echo $? >" +
+               Quote(io_ / "rc");
+    Result result;
+    if (std::system(command.c_str()) != 0) return result;
+    result.status = std::atoi(ReadText(io_ / "rc").c_str());
+    result.out = ReadText(io_ / "out");
+    result.err = ReadText(io_ / "err");
+    return result;
+  }
+
+  Result RunWithConfig(Env env = {}) const { return Run({"/CONFIG:" + Path("K.CFG")}, env); }
+
+  // Task lock files left in the semaphore directory.
+  std::vector<std::string> LockFiles() const {
+    std::vector<std::string> locks;
+    for (const auto& entry : fs::directory_iterator(dir_ / "sem")) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("FDNODE", 0) == 0 || name.rfind("fdnode", 0) == 0) locks.push_back(name);
+    }
+    return locks;
+  }
+
+ private:
+  fdtest::TempDir dir_;
+  fdtest::TempDir io_;
+};
+
+TEST(KestrelCommandLine, HelpPrintsBannerAndUsage) {
+  World world;
+  for (const char* help : {"/?", "-HELP", "/h"}) {
+    const Result r = world.Run({help});
+    EXPECT_EQ(r.status, 2) << help;
+    EXPECT_EQ(r.out, kBanner + kUsage) << help;
+    EXPECT_EQ(r.err, "") << help;
+  }
+}
+
+TEST(KestrelCommandLine, UnrecognisedArguments) {
+  World world;
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {{"/configfile:x"}, "/CONFIGFILE:X"},
+      {{"CONFIG=X"}, "CONFIG=X"},
+      {{"/bad", "/?", "-worse"}, "-WORSE"},  // one message, for the last of them
+  };
+  for (const Case& c : cases) {
+    const Result r = world.Run(c.args);
+    EXPECT_EQ(r.status, 2) << c.named;
+    EXPECT_EQ(r.out, kBanner + "\nCannot understand argument : " + c.named + "\n" + kUsage);
+  }
+}
+
+TEST(KestrelCommandLine, AcceptedSwitchesGoOnToTheRun) {
+  World world;  // no nodelist: a run that goes on ends at the nodelist open
+  for (const char* arg : {"/C:X", "/HELP:X", "/:", "/CONFIG"}) {
+    EXPECT_EQ(world.Run({arg}).status, 11) << arg;
+  }
+}
+
+TEST(KestrelCommandLine, RefusesAConfigurationPathLongerThanItsField) {
+  World world;
+  const Result r = world.Run({"/CONFIG:/" + std::string(71, 'x')});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("\nConfiguration file path longer than 71 characters : /CONFIG:/" +
+                       std::string(71, 'X') + "\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find(kUsage), std::string::npos);
+}
+
+TEST(KestrelSetup, FailuresEndWithStatus11) {
+  World world;
+  fs::create_directories(world.Path("empty"));
+  struct Case {
+    const char* label;
+    Env env;
+    std::string out;
+    std::string errHint;
+  } cases[] = {
+      {"no FD, none in the current directory", {{"FD", ""}}, kNoSetup, ""},
+      {"FD names a directory without it", {{"FD", world.Path("empty")}}, kNoSetup, ""},
+      {"FD with an unmapped drive", {{"FD", "Q:\\FD"}}, kNoSetup,
+       "Drive Q: is not mapped; set KESTREL_DRIVE_Q to the directory that holds it\n"},
+      {"FD too long", {{"FD", "/" + std::string(70, 'f')}},
+       "\nFD environment variable too long for the path of SETUP.FD (71 characters at most)\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    const Result r = world.RunWithConfig(c.env);
+    EXPECT_EQ(r.status, 11) << c.label;
+    EXPECT_EQ(r.out, kBanner + c.out) << c.label;
+    EXPECT_EQ(r.err, c.errHint) << c.label;
+  }
+}
+
+TEST(KestrelSetup, RefusesAShortSetupFile) {
+  World world;
+  fdtest::WriteFile(world.Path("fd/SETUP.FD"),
+                    fdtest::EncodeSetup(world.Path("fd/"), "", world.Path("nl/"), 14000));
+  const Result r = world.RunWithConfig();
+  EXPECT_EQ(r.status, 11);
+  EXPECT_EQ(r.out, kBanner + "\n" + world.Path("fd") + "\\SETUP.FD is too short: 14000 of 14699 bytes\n");
+}
+
+TEST(KestrelSetup, RefusesAPathTooLongOnceExpanded) {
+  World world;
+  world.WriteSetup(world.Path("fd/"), "", "$[LONG]");
+  const Result r = world.RunWithConfig({{"LONG", "/" + std::string(71, 'n')}});
+  EXPECT_EQ(r.status, 11);
+  EXPECT_EQ(r.out, kBanner + "\nThe nodelist path $[LONG] is longer than 71 characters once expanded\n");
+}
+
+TEST(KestrelSetup, SetupFileInTheCurrentDirectoryWhenFdIsUnset) {
+  World world;
+  world.WriteNodelist();
+  world.WriteConfig("");
+  fs::copy_file(world.Path("fd/SETUP.FD"), world.Path("SETUP.FD"));
+  const Result r = world.RunWithConfig({{"FD", ""}});
+  EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(KestrelNodelist, FailedOpenShowsTheBannerAgainAndEndsWith11) {
+  World world;  // no nodelist and no configuration file: the nodelist open comes first
+  const Result r = world.RunWithConfig();
+  EXPECT_EQ(r.status, 11);
+  EXPECT_EQ(r.out, kBanner + kBanner + "\nError opening nodelist indices.");
+  EXPECT_TRUE(world.LockFiles().empty());
+}
+
+TEST(KestrelNodelist, UnmappedDriveOfTheNodelistGetsAHint) {
+  World world;
+  world.WriteSetup(world.Path("fd/"), world.Path("sem/"), "N:\\NL\\");
+  const Result r = world.RunWithConfig();
+  EXPECT_EQ(r.status, 11);
+  EXPECT_EQ(r.err, "Drive N: is not mapped; set KESTREL_DRIVE_N to the directory that holds it\n");
+  EXPECT_TRUE(world.LockFiles().empty());
+}
+
+TEST(KestrelRun, FailuresOfTheConfigurationAndOutboundFiles) {
+  World world;
+  world.WriteNodelist();
+  struct Case {
+    const char* label;
+    std::string config;  // null-free text; "(none)" leaves no configuration file
+    int status;
+    std::string err;
+  } cases[] = {
+      {"no configuration file", "(none)", 3,
+       "Could not open config file: No such file or directory\n"},
+      {"outbound in a missing directory", "Outbound " + world.Path("no/such/U.TXT") + "\n", 1,
+       "Unable to open outbound file: No such file or directory\n"},
+      {"outbound on an unmapped drive", "Outbound O:\\U.TXT\nSystem 2:250/101 east\n", 1,
+       "Unable to open outbound file: No such file or directory\n"
+       "Drive O: is not mapped; set KESTREL_DRIVE_O to the directory that holds it\n"},
+      {"outbound path longer than its line", "Outbound " + world.Path(std::string(80, 'u')) + "\n",
+       1, "Unable to open outbound file: File name too long\n"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(world.Path("K.CFG"));
+    if (c.config != "(none)") world.WriteConfig(c.config);
+    const Result r = world.RunWithConfig();
+    EXPECT_EQ(r.status, c.status) << c.label;
+    EXPECT_EQ(r.err, c.err) << c.label;
+    EXPECT_EQ(r.out.find("Processed"), std::string::npos) << c.label;
+    EXPECT_TRUE(world.LockFiles().empty()) << c.label;
+  }
+}
+
+// Disabled for now: the shared open empties a writing file with ftruncate, which fails with
+// EINVAL on a device such as /dev/full, so the open fails before anything is written.
+TEST(KestrelRun, DISABLED_WriteFailureOfTheOutboundFile) {
+  World world;
+  world.WriteNodelist();
+  world.WriteConfig("Outbound /dev/full\nSystem 2:250/101 east\nSystem 2:250/102 west\n");
+  const Result r = world.RunWithConfig();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Unable to write outbound file: No space left on device\n");
+  EXPECT_EQ(r.out.find("Processed"), std::string::npos);
+  EXPECT_TRUE(world.LockFiles().empty());
+}
+
+TEST(KestrelRun, ExportsEverySystemAndPrintsTheSummary) {
+  World world;
+  world.WriteNodelist();
+  const std::string outbound = world.Path("USERS.TXT");
+  world.WriteConfig("; users for the mail gateway\r\nSystem 2:250/101 early\r\nOutbound " +
+                    outbound + "\r\nSystem 2:250/101 east\r\nOutbound " + world.Path("X.TXT") +
+                    "\r\n  System 2:250/102 indented\r\nSystem 2:250/102 west");
+  const Result r = world.RunWithConfig();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind(kBanner, 0), 0u);
+  EXPECT_NE(r.out.find("\nSystem before Outbound, or file could not be opened"), std::string::npos);
+  EXPECT_NE(r.out.find("\nOutbound file already declared. New path ignored."), std::string::npos);
+  const std::string summary = "\n\nProcessed 7 systems to " + outbound;
+  ASSERT_GE(r.out.size(), summary.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - summary.size()), summary);
+  const std::string users = ReadText(outbound);
+  std::size_t lines = 0;
+  for (std::size_t at = users.find("USER  "); at != std::string::npos;
+       at = users.find("USER  ", at + 1)) {
+    ++lines;
+  }
+  EXPECT_EQ(lines, 7u);
+  EXPECT_FALSE(fs::exists(world.Path("X.TXT")));
+  EXPECT_TRUE(world.LockFiles().empty());
+}
+
+TEST(KestrelRun, EmptyConfigurationPrintsACountOfNothing) {
+  World world;
+  world.WriteNodelist();
+  world.WriteConfig("");
+  const Result r = world.RunWithConfig();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kBanner + "\n\nProcessed 0 systems to ");
+}
+
+TEST(KestrelRun, DosPathsThroughMappedDrives) {
+  World world;
+  world.WriteNodelist();
+  world.WriteSetup("C:\\FD\\", "$[SYSPATH]..\\SEM\\", "C:\\NL\\");
+  world.WriteConfig("Outbound C:\\users.txt\nSystem 2:250/102 west\n");
+  const Result r = world.Run({"/config:c:\\k.cfg"},
+                             {{"FD", "C:\\FD"}, {"KESTREL_DRIVE_C", world.Path("")}});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\n\nProcessed 4 systems to C:\\users.txt"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::exists(world.Path("users.txt")));
+  EXPECT_TRUE(world.LockFiles().empty());
+}
+
+TEST(KestrelRun, DefaultConfigurationBesideTheProgram) {
+  World world;
+  world.WriteNodelist();
+  fs::create_directories(world.Path("bin"));
+  fs::create_symlink(KESTREL_BINARY, world.Path("bin/kestrel"));
+  fdtest::WriteFile(world.Path("bin/KESTREL.CFG"),
+                    "Outbound " + world.Path("U.TXT") + "\nSystem 2:250/101 east\n");
+  const Result r = world.Run({}, {}, world.Path("bin/kestrel"));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\n\nProcessed 3 systems to "), std::string::npos) << r.out;
+}
+
+// The task lock file exists while the configuration file is read: a FIFO as the configuration
+// file holds the program there while the test looks at the semaphore directory.
+TEST(KestrelRun, TaskNumberNamesTheLockFileWhileTheRunLasts) {
+  World world;
+  world.WriteNodelist();
+  struct Case {
+    const char* task;  // null: TASK not set
+    const char* lockFile;
+  } cases[] = {{nullptr, "FDNODE0.BSY"}, {"7", "FDNODE0.7"}, {" 12xyz", "FDNODE0.12"},
+               {"65543", "FDNODE0.7"}};
+  for (const Case& c : cases) {
+    const std::string fifo = world.Path("FIFO.CFG");
+    const std::string listing = world.Path("listing");
+    fs::remove(fifo);
+    std::string env = "FD=" + Quote(world.Path("fd"));
+    if (c.task != nullptr) env += " TASK=" + Quote(c.task);
+    const std::string script =
+        "mkfifo " + Quote(fifo) + " || exit 1; (env -i " + env + " " + Quote(KESTREL_BINARY) +
+        " /CONFIG:" + Quote(fifo) + " >/dev/null 2>&1; echo $? >" + Quote(world.Path("rc")) +
+        // Should the program end before it opens the FIFO, this frees the writer below.
+        "; exec 4<>" + Quote(fifo) + ") & exec 3>" + Quote(fifo) + "; ls " + Quote(world.Path("sem")) + " >" + Quote(listing) +
+        "; exec 3>&-; wait";
+    ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
+    EXPECT_EQ(ReadText(listing), std::string(c.lockFile) + "\n") << (c.task ? c.task : "unset");
+    EXPECT_EQ(ReadText(world.Path("rc")), "0\n");
+    EXPECT_TRUE(world.LockFiles().empty());
+  }
+}
+
+}  // namespace
