@@ -556,3 +556,59 @@ TEST(TranslatePhone, RefusedHandlesAndClosedNodelist) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TranslatePhone, DefaultsFoundAtOpenInEveryFileMode) {
+  const std::uint16_t onDemand = FrontDoorNode::PhoneIdxOnDemand | FrontDoorNode::PhoneFdaOnDemand;
+  struct Case {
+    const char* name;
+    std::uint16_t options;
+    int fanout;
+    bool emptyTable;
+    const char* output;
+    std::int16_t cost;
+    std::int16_t error;
+  } cases[] = {
+      {"files held, resident root", 0, 32, false, "0891-1234", 3, 0},
+      {"files on demand", onDemand, 32, false, "0891-1234", 3, 0},
+      {"no resident root, deep table", FrontDoorNode::NoPhoneRoot, 2, false, "0891-1234", 3, 0},
+      {"on demand, deep table", onDemand, 2, false, "0891-1234", 3, 0},
+      {"empty table", 0, 32, true, "49-89-1234", -1, 25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fdtest::TempDir dir;
+    fdtest::Nodelist list;
+    fdtest::System system;
+    system.address = {2, 250, 1, 0};
+    system.phone = "49-89-1234";
+    list.systems = {system};
+    list.phoneRules = {{"DOM", "0", 2}, {"INTL", "00", 9}, {"1", "001", 8}, {"44", "0044", 7},
+                       {"49-89", "0891/", 3}, {"49-8", "=", 5}, {"49-30", "030", 1}};
+    list.phoneFanout = c.fanout;
+    list.emptyPhoneTable = c.emptyTable;
+    const fdtest::WrittenNodelist written = fdtest::WriteNodelist(dir.path(), list);
+    const std::string directory = dir.path() + "/";
+    FrontDoorNode node(directory.c_str(), directory.c_str(), c.options, 0);
+    ASSERT_FALSE(node.IsClosed());
+    EXPECT_EQ(node.domDefault != 0, !c.emptyTable);
+    EXPECT_EQ(node.intlDefault != 0, !c.emptyTable);
+    if (!c.emptyTable) {
+      EXPECT_NE(node.domDefault, node.intlDefault);
+    }
+    node.ClearError();
+    FDNFind find;
+    find.owner = &node;
+    find.stamp = node.openTime;
+    find.recordRef = written.refs[0];
+    char output[81] = "before";
+    EXPECT_EQ(node.TranslatePhone(find, output), c.cost);
+    EXPECT_STREQ(output, c.output);
+    EXPECT_EQ(node.GetError(), c.error);
+    EXPECT_EQ(node.phoneIdx.isOpen, (c.options & FrontDoorNode::PhoneIdxOnDemand) ? 0 : 1);
+    EXPECT_EQ(node.phoneData.isOpen, (c.options & FrontDoorNode::PhoneFdaOnDemand) ? 0 : 1);
+  }
+}
+
+}  // namespace
