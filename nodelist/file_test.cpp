@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "nodelist/nodelist.h"
+#include "testing/nodelist_writer.h"
+
+namespace {
+
+// Records every code that passes through SetError.
+class WatchedFile : public FDNFile {
+ public:
+  std::int16_t SetError(std::int16_t code) override {
+    seen.push_back(code);
+    return FDNFile::SetError(code);
+  }
+  std::vector<std::int16_t> seen;
+};
+
+class FileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fdtest::WriteFile(temp_ / "DATA.BIN", std::string("0123456789")); }
+
+  // A file object naming name in the temporary directory.
+  void Name(FDNFile& file, const char* name) {
+    ASSERT_EQ(file.SetPath((temp_.path() + "/").c_str(), name), 1);
+  }
+
+  fdtest::TempDir temp_;
+};
+
+TEST_F(FileTest, MissingFileFailsWithItsErrorNumberAndStaysClosed) {
+  WatchedFile file;
+  Name(file, "NONE.BIN");
+  EXPECT_EQ(file.Open(), 0);
+  EXPECT_EQ(file.stream, nullptr);
+  EXPECT_EQ(file.isOpen, 0);
+  EXPECT_EQ(file.lastError, ENOENT);
+  EXPECT_EQ(file.seen, (std::vector<std::int16_t>{ENOENT}));
+  EXPECT_EQ(file.Close(), 0) << "nothing to close after a failed open";
+  EXPECT_EQ(file.lastError, ENOENT) << "and the close records nothing";
+}
+
+TEST_F(FileTest, ClosesOnceAndRecordsNothingTheSecondTime) {
+  WatchedFile file;
+  EXPECT_EQ(file.Close(), 0) << "never opened";
+  Name(file, "DATA.BIN");
+  ASSERT_EQ(file.Open(), 1);
+  EXPECT_EQ(file.isOpen, 1);
+  EXPECT_EQ(file.Close(), 1);
+  EXPECT_EQ(file.isOpen, 0);
+  EXPECT_EQ(file.stream, nullptr);
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_TRUE(file.seen.empty());
+}
+
+TEST_F(FileTest, ExactReadsAreAllOrNothingAndPlainReadsTakeWhatIsThere) {
+  FDNFile file;
+  Name(file, "DATA.BIN");
+  ASSERT_EQ(file.Open(), 1);
+  char buffer[16] = {};
+  EXPECT_EQ(file.Read(buffer, 4, 1, 1), 1);
+  EXPECT_EQ(std::string(buffer, 4), "0123");
+
+  struct Case {
+    std::int32_t offset;
+    std::uint16_t size;
+    std::int16_t exact;
+    int result;
+  } cases[] = {
+      {6, 4, 1, 1},   // the last four bytes exactly
+      {6, 5, 1, 0},   // one byte short
+      {10, 1, 1, 0},  // at the end
+      {20, 1, 1, 0},  // past the end
+      {6, 5, 0, 1},   // short without exact
+      {10, 1, 0, 1},  // empty without exact
+  };
+  for (const Case& c : cases) {
+    file.SetError(99);
+    ASSERT_EQ(file.Seek(c.offset, 0), 1);
+    EXPECT_EQ(file.Read(buffer, c.size, 1, c.exact), c.result) << c.offset << " " << c.size;
+    EXPECT_EQ(file.lastError, c.result == 0 ? 0 : 99) << "a short exact read records 0";
+  }
+}
+
+TEST_F(FileTest, SeeksFromStartCurrentAndEnd) {
+  FDNFile file;
+  Name(file, "DATA.BIN");
+  ASSERT_EQ(file.Open(), 1);
+  char c = 0;
+  struct Case {
+    std::int32_t offset;
+    std::int16_t whence;
+    char expected;
+  } cases[] = {{3, 0, '3'}, {2, 1, '6'}, {-1, 2, '9'}};
+  for (const Case& step : cases) {
+    ASSERT_EQ(file.Seek(step.offset, step.whence), 1);
+    ASSERT_EQ(file.Read(&c, 1, 1, 1), 1);
+    EXPECT_EQ(c, step.expected);
+  }
+  EXPECT_EQ(file.Seek(-1, 0), 0);
+  EXPECT_EQ(file.lastError, EINVAL);
+  EXPECT_EQ(file.Seek(0, 3), 0) << "an unknown origin";
+  EXPECT_EQ(file.lastError, EINVAL);
+}
+
+TEST_F(FileTest, ReopeningReadsFromTheBeginningAgain) {
+  FDNFile file;
+  Name(file, "DATA.BIN");
+  char buffer[4] = {};
+  ASSERT_EQ(file.Open(), 1);
+  ASSERT_EQ(file.Seek(5, 0), 1);
+  ASSERT_EQ(file.Close(), 1);
+  ASSERT_EQ(file.Open(), 1);
+  ASSERT_EQ(file.Read(buffer, 2, 1, 1), 1);
+  EXPECT_EQ(std::string(buffer, 2), "01");
+
+  ASSERT_EQ(file.Seek(5, 0), 1);
+  ASSERT_EQ(file.Open(), 1) << "an open on a held stream replaces it";
+  ASSERT_EQ(file.Read(buffer, 2, 1, 1), 1);
+  EXPECT_EQ(std::string(buffer, 2), "01");
+}
+
+TEST_F(FileTest, WithoutAStreamSeekAndReadsFailWithBadFileNumber) {
+  WatchedFile file;
+  char buffer[4] = {'x', 'x', 'x', 'x'};
+  EXPECT_EQ(file.Seek(0, 0), 0);
+  EXPECT_EQ(file.Read(buffer, 4, 1, 1), 0);
+  EXPECT_EQ(file.Read(buffer, 4, 1, 0), 0) << "even without exact";
+  EXPECT_EQ(file.ReadSome(buffer, 4), 0u);
+  EXPECT_EQ(file.seen, (std::vector<std::int16_t>{EBADF, EBADF, EBADF, EBADF}));
+  EXPECT_EQ(file.stream, nullptr);
+  EXPECT_EQ(std::string(buffer, 4), "xxxx");
+}
+
+TEST_F(FileTest, ReadSomeReturnsTheBytesThereAre) {
+  FDNFile file;
+  Name(file, "DATA.BIN");
+  ASSERT_EQ(file.Open(), 1);
+  char buffer[32] = {};
+  ASSERT_EQ(file.Seek(7, 0), 1);
+  EXPECT_EQ(file.ReadSome(buffer, sizeof buffer), 3u);
+  EXPECT_EQ(std::string(buffer, 3), "789");
+  EXPECT_EQ(file.ReadSome(buffer, sizeof buffer), 0u);
+}
+
+TEST_F(FileTest, APathThatDoesNotFitIsRefusedNotShortened) {
+  // The 71 characters that would fit are the name of a real file: a shortened path would open it.
+  const std::string dir = temp_.path() + "/";
+  const std::string fits = std::string(71 - dir.size(), 'A');
+  fdtest::WriteFile(dir + fits, std::string("wrong file"));
+
+  FDNFile file;
+  EXPECT_EQ(file.SetPath(dir.c_str(), fits.c_str()), 1);
+  EXPECT_EQ(std::string(file.path), dir + fits);
+  EXPECT_EQ(file.SetPath(dir.c_str(), (fits + "B").c_str()), 0);
+  EXPECT_STREQ(file.path, "");
+  EXPECT_EQ(file.Open(), 0);
+  EXPECT_EQ(file.lastError, ENAMETOOLONG);
+  EXPECT_EQ(file.stream, nullptr);
+
+  EXPECT_EQ(file.SetPath(dir.c_str(), fits.c_str()), 1) << "a path that fits is taken again";
+  EXPECT_EQ(file.Open(), 1);
+}
+
+TEST_F(FileTest, APathFieldWithoutItsTerminatorIsNotOpened) {
+  FDNFile file;
+  std::memset(file.path, 'A', sizeof file.path);
+  EXPECT_EQ(file.Open(), 0);
+  EXPECT_EQ(file.lastError, ENAMETOOLONG);
+}
+
+}  // namespace
