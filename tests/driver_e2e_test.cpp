@@ -63,10 +63,11 @@ class World {
   }
   void WriteConfig(const std::string& text) { fdtest::WriteFile(dir_ / "K.CFG", text); }
 
-  // Node 2:250/101 with 3 points and 2:250/102 with 4, each beside its node's own entry.
+  // Node 2:250/101 with 3 points, 2:250/102 with 4 and 2:250/103 with 60, each beside its
+  // node's own entry.
   void WriteNodelist() {
     fdtest::Nodelist list;
-    const std::uint16_t points[][2] = {{101, 3}, {102, 4}};
+    const std::uint16_t points[][2] = {{101, 3}, {102, 4}, {103, 60}};
     for (const auto& [node, count] : points) {
       for (std::uint16_t point = 0; point <= count; ++point) {
         fdtest::System system;
@@ -80,10 +81,12 @@ class World {
 
   // Runs the program from the world's directory with exactly the given environment (FD is
   // added unless it is given, empty meaning unset).
+  // shellSetup runs in the shell first (a file size limit, say).
   Result Run(const std::vector<std::string>& args, Env env = {},
-             const std::string& program = KESTREL_BINARY) const {
+             const std::string& program = KESTREL_BINARY,
+             const std::string& shellSetup = "") const {
     if (env.find("FD") == env.end()) env["FD"] = dir_ / "fd";
-    std::string command = "cd " + Quote(dir_.path()) + " && env -i";
+    std::string command = shellSetup + "cd " + Quote(dir_.path()) + " && env -i";
     for (const auto& [name, value] : env) {
       if (!(name == "FD" && value.empty())) command += " " + Quote(name + "=" + value);
     }
@@ -267,6 +270,23 @@ TEST(KestrelRun, DISABLED_WriteFailureOfTheOutboundFile) {
   const Result r = world.RunWithConfig();
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Unable to write outbound file: No space left on device\n");
+  EXPECT_EQ(r.out.find("Processed"), std::string::npos);
+  EXPECT_TRUE(world.LockFiles().empty());
+}
+
+// A file size limit makes the writes of the outbound file fail (the signal it would raise is
+// ignored, so the write reports EFBIG); the small console output stays within the limit.
+TEST(KestrelRun, WriteFailureWithinAFileSizeLimit) {
+  World world;
+  world.WriteNodelist();
+  world.WriteConfig("Outbound " + world.Path("U.TXT") +
+                    "\nSystem 2:250/103 many\nSystem 2:250/101 east\n");
+  const Result r = world.Run({"/CONFIG:" + world.Path("K.CFG")}, {}, KESTREL_BINARY,
+                             "trap '' XFSZ; ulimit -f 2; ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Unable to write outbound file: File too large\n");
+  EXPECT_NE(r.out.find("; subdomain many"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("; subdomain east"), std::string::npos) << r.out;  // the run stops at once
   EXPECT_EQ(r.out.find("Processed"), std::string::npos);
   EXPECT_TRUE(world.LockFiles().empty());
 }
