@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds kestrel and the export benchmark (Release) and runs the benchmark at two nodelist sizes,
-# so that the peak memory of the export can be compared across sizes.
+# so that the peak memory of the export can be compared across sizes. KESTREL_BENCH_BUILD names
+# another build directory.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build/bench"
+build="${KESTREL_BENCH_BUILD:-$root/build/bench}"  # where to build (Release)
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target kestrel export_bench
