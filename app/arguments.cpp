@@ -57,8 +57,8 @@ void ShowUsage(std::FILE* out) {
 
 void ShowArgumentProblems(const ArgumentCheck& check, std::FILE* out) {
   if (check.overlongConfig != nullptr) {
-    std::fprintf(out, "\nConfiguration file path longer than %zu characters : %s\n",
-                 kPathField - 1, check.overlongConfig);
+    std::fprintf(out, "\nConfiguration file path longer than %zu characters : %s\n", kPathField - 1,
+                 check.overlongConfig);
   }
   if (check.defaultTooLong) {
     std::fprintf(out,

@@ -6,10 +6,10 @@
 // What the command line asks for. CheckArguments fills it without printing; ParseArguments acts
 // on it.
 struct ArgumentCheck {
-  bool help = false;                    // a help switch was given
-  const char* unrecognised = nullptr;   // the last unrecognised argument (upper-cased)
-  const char* overlongConfig = nullptr; // a CONFIG argument whose path does not fit its field
-  bool defaultTooLong = false;          // the default path would not fit its field
+  bool help = false;                     // a help switch was given
+  const char* unrecognised = nullptr;    // the last unrecognised argument (upper-cased)
+  const char* overlongConfig = nullptr;  // a CONFIG argument whose path does not fit its field
+  bool defaultTooLong = false;           // the default path would not fit its field
   bool GoesOn() const {
     return !help && unrecognised == nullptr && overlongConfig == nullptr && !defaultTooLong;
   }

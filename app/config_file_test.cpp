@@ -18,8 +18,8 @@ TEST(TrimLineEnd, CutsAtTheFirstCrOrLf) {
     const char* trimmed;
     bool cut;
   } cases[] = {
-      {"abc\n", "abc", true},   {"abc\r\n", "abc", true}, {"ab\rc\n", "ab", true},
-      {"\nabc", "", true},      {"abc", "abc", false},    {"", "", false},
+      {"abc\n", "abc", true},     {"abc\r\n", "abc", true}, {"ab\rc\n", "ab", true},
+      {"\nabc", "", true},        {"abc", "abc", false},    {"", "", false},
       {"a b  \n", "a b  ", true},
   };
   for (const Case& c : cases) {
@@ -130,9 +130,9 @@ TEST_F(ConfigLoopTest, OutboundThenSystems) {
 
 TEST_F(ConfigLoopTest, NoticesThatDoNotEndTheRun) {
   fdtest::WriteFile(Out("SECOND.TXT"), std::string("keep"));
-  const LoopResult r = Run("System 1:1/1 early\n  Outbound " + Out("IGNORED.TXT") +
-                           "\noutbound " + Out("FIRST.TXT") + "\nOUTBOUND " + Out("SECOND.TXT") +
-                           "\nsystem 1:1/2 late\n");
+  const LoopResult r =
+      Run("System 1:1/1 early\n  Outbound " + Out("IGNORED.TXT") + "\noutbound " +
+          Out("FIRST.TXT") + "\nOUTBOUND " + Out("SECOND.TXT") + "\nsystem 1:1/2 late\n");
   EXPECT_EQ(r.console,
             "\nSystem before Outbound, or file could not be opened"
             "\nOutbound file already declared. New path ignored.");

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "app/config_file.h"
-#include "app/environment.h"
 #include "app/decimal.h"
+#include "app/environment.h"
 #include "app/export.h"
 #include "app/globals.h"
 #include "app/report.h"
@@ -69,9 +69,10 @@ void RunLoop(std::FILE* config, ConfigRun& run) {
 }  // namespace
 
 void ShowBanner() {
-  std::printf("\n%s, Version %s - points of a FrontDoor nodelist as gateway users\n"
-              "Made by the Kestrel developers; free to use, copy and change.\n",
-              kProgramName, kVersion);
+  std::printf(
+      "\n%s, Version %s - points of a FrontDoor nodelist as gateway users\n"
+      "Made by the Kestrel developers; free to use, copy and change.\n",
+      kProgramName, kVersion);
 }
 
 std::int16_t TaskFromEnvironment() {

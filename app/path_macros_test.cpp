@@ -35,7 +35,7 @@ TEST(ExpandPathMacros, ExpandsEachMacro) {
       {"C:\\X$", "C:\\X$"},
       {"$$[DD]", "$05"},
       {"C:\\$[path]\\$[PATH]", "C:\\lower\\UPPER"},  // other names: exact environment lookups
-      {"C:\\$[DD", "C:\\05"},                         // no closing bracket: expanded all the same
+      {"C:\\$[DD", "C:\\05"},                        // no closing bracket: expanded all the same
       {"C:\\$[", "C:\\"},
       {"$[]X", "X"},
       {"$[DD]]", "05]"},
@@ -50,7 +50,7 @@ TEST(ExpandPathMacros, PadTaskReadsTaskAsADecimalNumber) {
     const char* task;  // null: TASK not set
     const char* expanded;
   } cases[] = {
-      {nullptr, "000"}, {"1234", "1234"}, {"7", "007"},     {" 12x", "012"},
+      {nullptr, "000"}, {"1234", "1234"}, {"7", "007"},    {" 12x", "012"},
       {"abc", "000"},   {"65537", "001"}, {"-1", "65535"},
   };
   for (const Case& c : cases) {

@@ -11,6 +11,7 @@ void ReportError(const char* text, int errorNumber) {
 void ShowDriveHint(const char* path) {
   const char drive = platform::UnmappedDrive(path);
   if (drive == 0) return;
-  std::fprintf(stderr, "Drive %c: is not mapped; set KESTREL_DRIVE_%c to the directory that holds it\n",
+  std::fprintf(stderr,
+               "Drive %c: is not mapped; set KESTREL_DRIVE_%c to the directory that holds it\n",
                drive, drive);
 }

@@ -114,11 +114,14 @@ void ShowSetupProblem(const SetupResult& result, std::FILE* out) {
           "\nSETUP.FD must be in the current directory, or pointed to by\n"
           "an FD environment variable\n",
           out);
+      std::fflush(out);
       ShowDriveHint(result.fileName);
       return;
     case SetupStatus::FdTooLong:
-      std::fprintf(out, "\nFD environment variable too long for the path of SETUP.FD (%zu characters at most)\n",
-                   kPathField - 1);
+      std::fprintf(
+          out,
+          "\nFD environment variable too long for the path of SETUP.FD (%zu characters at most)\n",
+          kPathField - 1);
       return;
     case SetupStatus::TooShort:
       std::fprintf(out, "\n%s is too short: %zu of %zu bytes\n", result.fileName, result.bytesRead,

@@ -36,9 +36,9 @@ class ReadSetupTest : public ::testing::Test {
 };
 
 TEST_F(ReadSetupTest, ReadsAndExpandsTheThreePaths) {
-  const SetupResult r = Read(fdtest::EncodeSetup("C:\\FD\\", "C:\\SEM$[PADTASK]\\",
-                                                 "$[SYSPATH]NODELIST\\"),
-                             {{"TASK", "12"}});
+  const SetupResult r =
+      Read(fdtest::EncodeSetup("C:\\FD\\", "C:\\SEM$[PADTASK]\\", "$[SYSPATH]NODELIST\\"),
+           {{"TASK", "12"}});
   ASSERT_EQ(r.status, SetupStatus::Ok);
   EXPECT_EQ(std::string(r.fileName), dir_.path() + "\\SETUP.FD");
   EXPECT_STREQ(gSystemPath, "C:\\FD\\");
@@ -59,8 +59,7 @@ TEST_F(ReadSetupTest, SysPathGivesTheExpandedSystemPathToTheOthers) {
 TEST_F(ReadSetupTest, AnEmptySemaphorePathTakesTheSystemPath) {
   for (const char* semaphore : {"", "$[NOSUCH]"}) {
     ClearPaths();
-    ASSERT_EQ(Read(fdtest::EncodeSetup("C:\\FD\\", semaphore, "C:\\NL\\")).status,
-              SetupStatus::Ok);
+    ASSERT_EQ(Read(fdtest::EncodeSetup("C:\\FD\\", semaphore, "C:\\NL\\")).status, SetupStatus::Ok);
     EXPECT_STREQ(gSemaphorePath, "C:\\FD\\") << semaphore;
   }
 }
@@ -70,9 +69,7 @@ TEST_F(ReadSetupTest, SizesOfTheFile) {
     std::size_t size;
     SetupStatus status;
   } cases[] = {
-      {14699, SetupStatus::Ok},
-      {20000, SetupStatus::Ok},
-      {14698, SetupStatus::TooShort},
+      {14699, SetupStatus::Ok},      {20000, SetupStatus::Ok}, {14698, SetupStatus::TooShort},
       {9975, SetupStatus::TooShort},  // every path is there, the block is not
       {0, SetupStatus::TooShort},
   };

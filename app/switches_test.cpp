@@ -52,8 +52,8 @@ TEST(SwitchPresent, MatchesTheWholeBareSwitch) {
     const char* name;
     int result;
   } cases[] = {
-      {"/HELP", "HELP", 1}, {"-?", "?", 1},     {"/help", "HELP", 0}, {"HELP", "HELP", 0},
-      {"/HELPX", "HELP", 0}, {"/HEL", "HELP", 0}, {"/H:", "H", 0},     {"/", "", 1},
+      {"/HELP", "HELP", 1},  {"-?", "?", 1},      {"/help", "HELP", 0}, {"HELP", "HELP", 0},
+      {"/HELPX", "HELP", 0}, {"/HEL", "HELP", 0}, {"/H:", "H", 0},      {"/", "", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SwitchPresent(c.argument, c.name), c.result) << c.argument;
@@ -140,12 +140,28 @@ TEST(UnrecognisedArgument, MatchesWholeNamesOrLeadingPiecesBeforeASeparator) {
     const char* argument;
     int result;
   } cases[] = {
-      {"/CONFIG", 0},      {"/HELP", 0},       {"-?", 0},         {"/H", 0},
-      {"/CONFIG:X", 0},    {"/CONFIG=X", 0},   {"/C:X", 0},       {"/CON=", 0},
-      {"/HELP:X", 0},      {"/:X", 0},         {"/:", 0},         {"/=", 0},
-      {"/CONFIGFILE:X", 1}, {"/CONF", 1},      {"/X", 1},         {"/X:1", 1},
-      {"/", 1},            {"CONFIG=X", 1},    {"HELP", 1},       {"", 1},
-      {"/config:X", 1},    {"/HELPME:", 1},
+      {"/CONFIG", 0},
+      {"/HELP", 0},
+      {"-?", 0},
+      {"/H", 0},
+      {"/CONFIG:X", 0},
+      {"/CONFIG=X", 0},
+      {"/C:X", 0},
+      {"/CON=", 0},
+      {"/HELP:X", 0},
+      {"/:X", 0},
+      {"/:", 0},
+      {"/=", 0},
+      {"/CONFIGFILE:X", 1},
+      {"/CONF", 1},
+      {"/X", 1},
+      {"/X:1", 1},
+      {"/", 1},
+      {"CONFIG=X", 1},
+      {"HELP", 1},
+      {"", 1},
+      {"/config:X", 1},
+      {"/HELPME:", 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(UnrecognisedArgument(c.argument, names), c.result) << c.argument;

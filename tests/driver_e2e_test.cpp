@@ -92,8 +92,8 @@ class World {
     }
     command += " " + Quote(program);
     for (const std::string& arg : args) command += " " + Quote(arg);
-    command += " >" + Quote(io_ / "out") + " 2>" + Quote(io_ / "err") + "; echo $? >" +
-               Quote(io_ / "rc");
+    command +=
+        " >" + Quote(io_ / "out") + " 2>" + Quote(io_ / "err") + "; echo $? >" + Quote(io_ / "rc");
     Result result;
     if (std::system(command.c_str()) != 0) return result;
     result.status = std::atoi(ReadText(io_ / "rc").c_str());
@@ -174,9 +174,12 @@ TEST(KestrelSetup, FailuresEndWithStatus11) {
   } cases[] = {
       {"no FD, none in the current directory", {{"FD", ""}}, kNoSetup, ""},
       {"FD names a directory without it", {{"FD", world.Path("empty")}}, kNoSetup, ""},
-      {"FD with an unmapped drive", {{"FD", "Q:\\FD"}}, kNoSetup,
+      {"FD with an unmapped drive",
+       {{"FD", "Q:\\FD"}},
+       kNoSetup,
        "Drive Q: is not mapped; set KESTREL_DRIVE_Q to the directory that holds it\n"},
-      {"FD too long", {{"FD", "/" + std::string(70, 'f')}},
+      {"FD too long",
+       {{"FD", "/" + std::string(70, 'f')}},
        "\nFD environment variable too long for the path of SETUP.FD (71 characters at most)\n",
        ""},
   };
@@ -194,7 +197,8 @@ TEST(KestrelSetup, RefusesAShortSetupFile) {
                     fdtest::EncodeSetup(world.Path("fd/"), "", world.Path("nl/"), 14000));
   const Result r = world.RunWithConfig();
   EXPECT_EQ(r.status, 11);
-  EXPECT_EQ(r.out, kBanner + "\n" + world.Path("fd") + "\\SETUP.FD is too short: 14000 of 14699 bytes\n");
+  EXPECT_EQ(r.out,
+            kBanner + "\n" + world.Path("fd") + "\\SETUP.FD is too short: 14000 of 14699 bytes\n");
 }
 
 TEST(KestrelSetup, RefusesAPathTooLongOnceExpanded) {
@@ -202,7 +206,8 @@ TEST(KestrelSetup, RefusesAPathTooLongOnceExpanded) {
   world.WriteSetup(world.Path("fd/"), "", "$[LONG]");
   const Result r = world.RunWithConfig({{"LONG", "/" + std::string(71, 'n')}});
   EXPECT_EQ(r.status, 11);
-  EXPECT_EQ(r.out, kBanner + "\nThe nodelist path $[LONG] is longer than 71 characters once expanded\n");
+  EXPECT_EQ(r.out,
+            kBanner + "\nThe nodelist path $[LONG] is longer than 71 characters once expanded\n");
 }
 
 TEST(KestrelSetup, SetupFileInTheCurrentDirectoryWhenFdIsUnset) {
@@ -332,8 +337,8 @@ TEST(KestrelRun, DosPathsThroughMappedDrives) {
   world.WriteNodelist();
   world.WriteSetup("C:\\FD\\", "$[SYSPATH]..\\SEM\\", "C:\\NL\\");
   world.WriteConfig("Outbound C:\\users.txt\nSystem 2:250/102 west\n");
-  const Result r = world.Run({"/config:c:\\k.cfg"},
-                             {{"FD", "C:\\FD"}, {"KESTREL_DRIVE_C", world.Path("")}});
+  const Result r =
+      world.Run({"/config:c:\\k.cfg"}, {{"FD", "C:\\FD"}, {"KESTREL_DRIVE_C", world.Path("")}});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("\n\nProcessed 4 systems to C:\\users.txt"), std::string::npos) << r.out;
   EXPECT_TRUE(fs::exists(world.Path("users.txt")));
@@ -360,7 +365,9 @@ TEST(KestrelRun, TaskNumberNamesTheLockFileWhileTheRunLasts) {
   struct Case {
     const char* task;  // null: TASK not set
     const char* lockFile;
-  } cases[] = {{nullptr, "FDNODE0.BSY"}, {"7", "FDNODE0.7"}, {" 12xyz", "FDNODE0.12"},
+  } cases[] = {{nullptr, "FDNODE0.BSY"},
+               {"7", "FDNODE0.7"},
+               {" 12xyz", "FDNODE0.12"},
                {"65543", "FDNODE0.7"}};
   for (const Case& c : cases) {
     const std::string fifo = world.Path("FIFO.CFG");
@@ -372,8 +379,8 @@ TEST(KestrelRun, TaskNumberNamesTheLockFileWhileTheRunLasts) {
         "mkfifo " + Quote(fifo) + " || exit 1; (env -i " + env + " " + Quote(KESTREL_BINARY) +
         " /CONFIG:" + Quote(fifo) + " >/dev/null 2>&1; echo $? >" + Quote(world.Path("rc")) +
         // Should the program end before it opens the FIFO, this frees the writer below.
-        "; exec 4<>" + Quote(fifo) + ") & exec 3>" + Quote(fifo) + "; ls " + Quote(world.Path("sem")) + " >" + Quote(listing) +
-        "; exec 3>&-; wait";
+        "; exec 4<>" + Quote(fifo) + ") & exec 3>" + Quote(fifo) + "; ls " +
+        Quote(world.Path("sem")) + " >" + Quote(listing) + "; exec 3>&-; wait";
     ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
     EXPECT_EQ(ReadText(listing), std::string(c.lockFile) + "\n") << (c.task ? c.task : "unset");
     EXPECT_EQ(ReadText(world.Path("rc")), "0\n");
