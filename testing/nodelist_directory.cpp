@@ -36,20 +36,31 @@ std::uint32_t CheckedRef(std::uint32_t kind, std::size_t position, const char* f
 }
 
 // The keyword and number fields of a nodelist line: "Zone,2,", "Host,250,", ",101," or ",1,".
-std::string LineHead(const Address& a) {
-  if (a.point != 0) return "," + std::to_string(a.point) + ",";
-  if (a.node != 0) return "," + std::to_string(a.node) + ",";
-  if (a.net == a.zone) return "Zone," + std::to_string(a.zone) + ",";
-  return "Host," + std::to_string(a.net) + ",";
+void AppendLineHead(std::string& text, const Address& a) {
+  std::uint16_t number = a.point;
+  if (a.point == 0) number = a.node;
+  if (a.point == 0 && a.node == 0) {
+    text += a.net == a.zone ? "Zone" : "Host";
+    number = a.net == a.zone ? a.zone : a.net;
+  }
+  text += ',';
+  text += std::to_string(number);
+  text += ',';
 }
 
 // Appends the system's line to text and returns the offset of its system name field.
 std::size_t AppendLine(std::string& text, const System& s) {
-  text += LineHead(s.address);
+  AppendLineHead(text, s.address);
   const std::size_t nameOffset = text.size();
-  text += s.systemName + "," + s.location + "," + s.sysop + "," + s.phone + "," +
-          std::to_string(s.speed);
-  if (!s.flags.empty()) text += "," + s.flags;
+  for (const std::string* field : {&s.systemName, &s.location, &s.sysop, &s.phone}) {
+    text += *field;
+    text += ',';
+  }
+  text += std::to_string(s.speed);
+  if (!s.flags.empty()) {
+    text += ',';
+    text += s.flags;
+  }
   text += "\r\n";
   return nameOffset;
 }

@@ -255,5 +255,18 @@ TEST(NodelistDirectory, SmallFanoutsGiveDeepTrees) {
   EXPECT_TRUE(std::is_sorted(userRefs.rbegin(), userRefs.rend()));
 }
 
+TEST(NodelistDirectory, RefusesTextOffsetsBeyondTheReference) {
+  TempDir dir;
+  Nodelist list;
+  list.systems.resize(2);
+  list.systems[0].address = {2, 250, 1, 0};
+  list.systems[0].systemName = std::string(fdn::kRefPositionMask, 'n');
+  list.systems[1].address = {2, 250, 2, 0};
+  EXPECT_THROW(WriteNodelist(dir.path(), list), std::length_error);
+  list.systems[1].source = Source::NetPvt;  // a file of its own, offsets from 0 again
+  const WrittenNodelist written = WriteNodelist(dir.path(), list);
+  EXPECT_EQ(written.refs[1], fdn::MakeRef(0x10, 3));
+}
+
 }  // namespace
 }  // namespace fdtest

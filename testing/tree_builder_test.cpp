@@ -151,7 +151,7 @@ TEST(TreeBuilder, UserAndPhoneEntriesKeepTheirOrderAndFields) {
   std::vector<PhoneEntry> phones(70);
   for (std::size_t i = 0; i < users.size(); ++i) {
     users[i].recordRef = static_cast<std::uint32_t>(i + 1);
-    users[i].nameKey = MakeNameKey("N" + std::to_string(100 + i));
+    users[i].nameKey = MakeNameKey(std::to_string(100 + i));
     phones[i].dataRecord = static_cast<std::uint32_t>(i + 1);
     phones[i].prefix = std::to_string(100 + i);
   }
