@@ -388,4 +388,30 @@ TEST(KestrelRun, TaskNumberNamesTheLockFileWhileTheRunLasts) {
   }
 }
 
+// Deny-write sharing: while one run holds its outbound file, a second run cannot take that file
+// as its SETUP.FD. The first run is held at its configuration FIFO after the Outbound line; once
+// the file is emptied it has taken its lock. Without the sharing the second run would read the
+// emptied file and call it too short.
+TEST(KestrelRun, AnOutboundFileBeingWrittenIsNoSetupFileForAnotherRun) {
+  World world;
+  world.WriteNodelist();
+  fs::create_directories(world.Path("other"));
+  const std::string shared = world.Path("other/SETUP.FD");
+  fdtest::WriteFile(shared, fdtest::EncodeSetup(world.Path("fd/"), "", world.Path("nl/")));
+  const std::string fifo = world.Path("FIFO.CFG");
+  const std::string script =
+      "mkfifo " + Quote(fifo) + " || exit 1; (env -i FD=" + Quote(world.Path("fd")) + " " +
+      Quote(KESTREL_BINARY) + " /CONFIG:" + Quote(fifo) + " >/dev/null 2>&1; echo $? >" +
+      Quote(world.Path("rc1")) + "; exec 4<>" + Quote(fifo) + ") & exec 3>" + Quote(fifo) +
+      "; echo " + Quote("Outbound " + shared) + " >&3; i=0; while [ -s " + Quote(shared) +
+      " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; env -i FD=" +
+      Quote(world.Path("other")) + " " + Quote(KESTREL_BINARY) + " >" + Quote(world.Path("out2")) +
+      " 2>&1; echo $? >" + Quote(world.Path("rc2")) + "; exec 3>&-; wait";
+  ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
+  EXPECT_EQ(ReadText(world.Path("rc2")), "11\n");
+  EXPECT_EQ(ReadText(world.Path("out2")), kBanner + kNoSetup);
+  EXPECT_EQ(ReadText(world.Path("rc1")), "0\n");
+  EXPECT_TRUE(world.LockFiles().empty());
+}
+
 }  // namespace
