@@ -341,8 +341,8 @@ TEST(ExportRun, NodelistFilesStoredInLowerCase) {
 // The bundled sample, compiled by fdcompile as tools/run-sample.sh does it.
 TEST(ExportRun, BundledSample) {
   namespace fs = std::filesystem;
-  const fs::path compiler = fs::path(KESTREL_BINARY).parent_path().parent_path() / "tools/fdcompile";
-  if (!fs::exists(compiler)) GTEST_SKIP() << "fdcompile is not built: " << compiler;
+  const fs::path compiler = FDCOMPILE_BINARY;
+  ASSERT_TRUE(fs::exists(compiler)) << "fdcompile is not built: " << compiler;
   const std::string examples = std::string(KESTREL_SOURCE_DIR) + "/examples";
   fdtest::TempDir dir;
   const std::string compile = Quoted(compiler.string()) + " --points " +
