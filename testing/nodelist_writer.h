@@ -77,7 +77,7 @@ struct NodelistIndex {
   std::uint16_t selector = 0;      // first word of the block at 272; 0 selects the second layout
   std::uint16_t countryCode = 0;   // second word of that block
   std::vector<Page<NodeEntry>> pages;
-  std::size_t truncateTo = 0;      // > 0: the file is cut to this many bytes
+  std::size_t truncateTo = 0;      // > 0: the file is cut (or padded with zeros) to this size
 };
 
 struct UserlistIndex {
@@ -120,7 +120,10 @@ std::vector<std::uint8_t> EncodeNodeData(const std::vector<NodeRecord>& records)
 // Bulk building: a B-tree over entries already in ascending key order, with at most fanout
 // (2 to 32) entries a page, every page but the root at least half full where the count allows.
 // Pages are numbered from firstPage on; returns the pages and sets rootPage. Entries' rightChild
-// fields are overwritten.
+// fields are overwritten. The depth is the smallest the fan-out allows: a tree of depth d holds
+// at most (fanout + 1)^d - 1 entries (fan-out 2: 242 entries in 5 levels, 243 need 6). No
+// entries give no pages and rootPage 0. A fan-out outside 2 to 32 or a firstPage of 0 throws
+// std::invalid_argument.
 std::vector<Page<NodeEntry>> BuildTree(std::vector<NodeEntry> sorted, int fanout,
                                        std::uint32_t& rootPage, std::uint32_t firstPage = 1);
 std::vector<Page<UserEntry>> BuildTree(std::vector<UserEntry> sorted, int fanout,
@@ -146,7 +149,7 @@ struct System {
   std::string phone = "-Unpublished-";
   std::uint32_t speed = 9600;
   std::string flags = "CM,XA";  // text records: the rest of the line after the speed field
-  // FDNODE.FDA records.
+  // FDNODE.FDA records (Source::NodeFda): the texts above with blanks for underscores, and these.
   std::int16_t cost = -2;
   std::uint32_t modemFlags = 0;
   std::uint8_t speedCode = 5;
@@ -190,10 +193,14 @@ struct WrittenNodelist {
 
 // Writes every file of the nodelist into the host directory dir (created when missing). Text
 // records are lines of the form "<keyword>,<number>,<system>,<location>,<sysop>,<phone>,<speed>,
-// <flags>\r\n" and the reference points at the system name, as in a FidoNet nodelist.
+// <flags>\r\n" and the reference points at the system name, as in a FidoNet nodelist; a line
+// without flags ends after the speed. Lines are in address order. A text file that grows past
+// the 24-bit position of a reference (16 MiB) throws std::length_error rather than wrap.
 WrittenNodelist WriteNodelist(const std::string& dir, const Nodelist& nodelist);
 
-// A SETUP.FD of 14699 bytes (or size bytes) with the three path texts at their offsets.
+// A SETUP.FD of 14699 bytes (or size bytes) with the three path texts at their offsets. A text
+// may be longer than the program's 72-byte field, but one that would reach the next path's
+// offset throws std::runtime_error.
 std::vector<std::uint8_t> EncodeSetup(const std::string& systemPath,
                                       const std::string& semaphorePath,
                                       const std::string& nodelistPath, std::size_t size = 14699);
