@@ -100,23 +100,8 @@ bool TakeExtension(const std::uint8_t* field, char* extension) {
   return true;
 }
 
-}  // namespace
-
-int FrontDoorNode::Open() {
-  if (recordArea == nullptr) {
-    OnError(NoMemRecord);
-    return 0;
-  }
-  if (!IsClosed()) Close();
-  OnOpen();
-  options = static_cast<std::uint16_t>(options & ~Closed);
-  return OpenFiles();
-}
-
-// The steps of the open, each reporting its own failure. A failing step of the three indices or
-// the raw nodelist ends the open; see OpenFiles.
-namespace {
-
+// The steps of the open. A step that can make the open fail returns its error code (0 for
+// none); the others report their own codes and let the open go on.
 struct OpenStep {
   FrontDoorNode& node;
 
@@ -238,6 +223,17 @@ struct OpenStep {
 };
 
 }  // namespace
+
+int FrontDoorNode::Open() {
+  if (recordArea == nullptr) {
+    OnError(NoMemRecord);
+    return 0;
+  }
+  if (!IsClosed()) Close();
+  OnOpen();
+  options = static_cast<std::uint16_t>(options & ~Closed);
+  return OpenFiles();
+}
 
 int FrontDoorNode::OpenFiles() {
   if ((options & NoLockFile) == 0) lockSlot = CreateLockFile();

@@ -105,6 +105,9 @@ TEST_F(OpenTest, OpensAValidNodelistAndHoldsEveryFile) {
   EXPECT_NE(node->phoneRoot[fdn::kPageCount], 0);
   EXPECT_EQ(node->recordLayout, 1);
   EXPECT_EQ(node->CountryCode(), 49);
+  EXPECT_NE(node->intlDefault, 0u) << "the phone defaults are looked up";
+  EXPECT_NE(node->domDefault, 0u);
+  EXPECT_NE(node->intlDefault, node->domDefault);
 }
 
 TEST_F(OpenTest, TheConstructorWithDirectoriesOpensAtOnce) {
