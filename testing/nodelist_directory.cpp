@@ -146,8 +146,19 @@ UserlistIndex UserlistIndexOf(const Nodelist& list, const std::vector<std::uint3
   return index;
 }
 
+// A rule that does not fit its fields would silently become another rule: refuse it.
+void CheckPhoneRule(const PhoneRule& rule) {
+  if (rule.prefix.size() > fdn::kPhoneKeyMax) {
+    throw std::invalid_argument("phone prefix longer than 20 characters: " + rule.prefix);
+  }
+  if (rule.dialText.size() > fdn::kPhoneDialTextMax) {
+    throw std::invalid_argument("dial text longer than 40 characters: " + rule.dialText);
+  }
+}
+
 std::vector<PhoneRule> PhoneRulesOf(const Nodelist& list) {
   if (list.emptyPhoneTable) return {};
+  for (const PhoneRule& rule : list.phoneRules) CheckPhoneRule(rule);
   std::vector<PhoneRule> rules = list.phoneRules;
   if (rules.empty()) rules = {{"DOM", "0", 0}, {"INTL", "00", 0}};
   std::stable_sort(rules.begin(), rules.end(),
@@ -202,6 +213,10 @@ class DirectoryWriter {
 }  // namespace
 
 WrittenNodelist WriteNodelist(const std::string& dir, const Nodelist& nodelist) {
+  // The header holds three characters; a longer one would pair the index with another file.
+  if (nodelist.extension.size() > 3) {
+    throw std::invalid_argument("raw nodelist extension longer than 3 characters");
+  }
   const std::vector<System>& systems = nodelist.systems;
   std::vector<std::size_t> byAddress(systems.size());
   std::iota(byAddress.begin(), byAddress.end(), std::size_t{0});

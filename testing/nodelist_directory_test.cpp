@@ -268,5 +268,32 @@ TEST(NodelistDirectory, RefusesTextOffsetsBeyondTheReference) {
   EXPECT_EQ(written.refs[1], fdn::MakeRef(0x10, 3));
 }
 
+TEST(NodelistDirectory, RefusesTextsThatDoNotFitTheirFields) {
+  TempDir dir;
+  const struct {
+    std::string extension;
+    PhoneRule rule;
+    bool fits;
+  } cases[] = {
+      {"123", {std::string(20, '1'), std::string(40, 'd'), 0}, true},
+      {"", {"1", "1", 0}, true},
+      {"1234", {"1", "1", 0}, false},
+      {"123", {std::string(21, '1'), "1", 0}, false},
+      {"123", {"1", std::string(41, 'd'), 0}, false},
+  };
+  for (const auto& c : cases) {
+    Nodelist list;
+    list.systems = {System{}};
+    list.extension = c.extension;
+    list.phoneRules = {c.rule};
+    if (c.fits) {
+      EXPECT_NO_THROW(WriteNodelist(dir.path(), list)) << c.extension << " " << c.rule.prefix;
+    } else {
+      EXPECT_THROW(WriteNodelist(dir.path(), list), std::invalid_argument)
+          << c.extension << " " << c.rule.prefix;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fdtest

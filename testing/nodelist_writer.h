@@ -195,7 +195,9 @@ struct WrittenNodelist {
 // records are lines of the form "<keyword>,<number>,<system>,<location>,<sysop>,<phone>,<speed>,
 // <flags>\r\n" and the reference points at the system name, as in a FidoNet nodelist; a line
 // without flags ends after the speed. Lines are in address order. A text file that grows past
-// the 24-bit position of a reference (16 MiB) throws std::length_error rather than wrap.
+// the 24-bit position of a reference (16 MiB) throws std::length_error rather than wrap; an
+// extension above 3 characters, a phone prefix above 20 or a dial text above 40 throws
+// std::invalid_argument (explicit pages and records can still draw those).
 WrittenNodelist WriteNodelist(const std::string& dir, const Nodelist& nodelist);
 
 // A SETUP.FD of 14699 bytes (or size bytes) with the three path texts at their offsets. A text
