@@ -20,10 +20,17 @@ std::int16_t ErrorNumber(int value) { return static_cast<std::int16_t>(value); }
 
 bool ToStdioOrigin(std::int16_t whence, int& origin) {
   switch (whence) {
-    case 0: origin = SEEK_SET; return true;
-    case 1: origin = SEEK_CUR; return true;
-    case 2: origin = SEEK_END; return true;
-    default: return false;
+    case 0:
+      origin = SEEK_SET;
+      return true;
+    case 1:
+      origin = SEEK_CUR;
+      return true;
+    case 2:
+      origin = SEEK_END;
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -74,9 +74,7 @@ void RenderAddressKey(char* buffer, std::uint16_t zone, std::uint16_t net, std::
                 static_cast<unsigned>(point));
 }
 
-void EmptyPage(std::uint8_t* buffer, std::uint32_t pageSize) {
-  std::memset(buffer, 0, pageSize);
-}
+void EmptyPage(std::uint8_t* buffer, std::uint32_t pageSize) { std::memset(buffer, 0, pageSize); }
 
 bool CountFits(const std::uint8_t* buffer) {
   return buffer[fdn::kPageCount] <= fdn::kMaxPageEntries;

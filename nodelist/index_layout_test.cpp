@@ -62,8 +62,14 @@ TEST(CompareKeysTest, OrdersBytesUnsignedWithEndAndWildcardRules) {
       {"A,CDEFGHIJKLMNOP", "AZCDEFGHIJKLMNOP", 0},   // "," matches any byte
       {"AZCDEFGHIJKLMNOP", "A,CDEFGHIJKLMNOP", 0},
       {"A,CDEFGHIJKLMNOQ", "AZCDEFGHIJKLMNOP", +1},  // and the comparison goes on after it
-      {"\x80" "AAAAAAAAAAAAAAA", "zAAAAAAAAAAAAAAA", +1},  // bytes are unsigned
-      {"AAAAAAAAAAAAAAAA" "x", "AAAAAAAAAAAAAAAA" "y", 0},  // only 16 positions count
+      {"\x80"
+       "AAAAAAAAAAAAAAA",
+       "zAAAAAAAAAAAAAAA", +1},  // bytes are unsigned
+      {"AAAAAAAAAAAAAAAA"
+       "x",
+       "AAAAAAAAAAAAAAAA"
+       "y",
+       0},  // only 16 positions count
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FrontDoorNode::CompareKeys(c.search.c_str(), c.entry.c_str()), c.result)
@@ -151,9 +157,9 @@ class PageFetchTest : public ::testing::Test {
 
   // Opens an object of the directories; hooks are live from here on.
   void Open(std::uint16_t options = 0) {
-    node_ = std::make_unique<CountingNode>(dirs_.nodelist().c_str(), dirs_.system().c_str(),
-                                           static_cast<std::uint16_t>(options | FrontDoorNode::Closed),
-                                           std::int16_t{0});
+    node_ = std::make_unique<CountingNode>(
+        dirs_.nodelist().c_str(), dirs_.system().c_str(),
+        static_cast<std::uint16_t>(options | FrontDoorNode::Closed), std::int16_t{0});
     ASSERT_EQ(node_->Open(), 1) << node_->GetError();
   }
 

@@ -32,7 +32,7 @@ TEST(LockFileTest, TakesTheFirstFreeSlotWithTheTaskSuffix) {
   } cases[] = {
       {0, {}, 0, "FDNODE0.BSY"},
       {3, {}, 0, "FDNODE0.3"},
-      {3, {"FDNODE0.BSY"}, 0, "FDNODE0.3"},  // another task's name
+      {3, {"FDNODE0.BSY"}, 0, "FDNODE0.3"},    // another task's name
       {0, {"fdnode0.bsy"}, 1, "FDNODE1.BSY"},  // any letter case takes the slot
       {3,
        {"FDNODE0.3", "FDNODE1.3", "FDNODE2.3", "FDNODE3.3", "FDNODE4.3", "FDNODE5.3", "FDNODE6.3",
@@ -110,7 +110,8 @@ TEST(LockFileTest, ASystemDirectoryThatDoesNotFitTakesNoLockFile) {
 
 // Second process of the slot race: opens the nodelist of KESTREL_NL with the system directory
 // KESTREL_SYS, writes its slot to KESTREL_OUT/<KESTREL_ID>, and holds the nodelist open until
-// KESTREL_COUNT such files exist, so that every process holds its slot while the others take theirs.
+// KESTREL_COUNT such files exist, so that every process holds its slot while the others take
+// theirs.
 TEST(LockChild, DISABLED_HoldSlot) {
   const std::string out = std::getenv("KESTREL_OUT");
   const int count = std::atoi(std::getenv("KESTREL_COUNT"));

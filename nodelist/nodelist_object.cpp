@@ -45,11 +45,30 @@ FrontDoorNode::FrontDoorNode(const char* nodelistDirectory, const char* systemDi
 
 FrontDoorNode::FrontDoorNode(const char* nodelistDirectory, const char* systemDirectory,
                              std::uint16_t opts, std::int16_t task)
-    : notHeldOpen{1, 1, 1, 1}, lockSlot(-1), taskNumber(0), recordLayout(0), lineArea{},
-      nodelistDir{}, systemDir{}, currentRef(0), intlDefault(0), domDefault(0),
-      nodelistRoot(nullptr), userlistRoot(nullptr), phoneRoot(nullptr), recordArea(nullptr),
-      currentSpeed(0), dialInfo{}, nodelistHeader{}, userlistHeader{}, phoneHeader{},
-      openTime(0), flagText{}, options(0), errorCode(0), nodelistExt{} {
+    : notHeldOpen{1, 1, 1, 1},
+      lockSlot(-1),
+      taskNumber(0),
+      recordLayout(0),
+      lineArea{},
+      nodelistDir{},
+      systemDir{},
+      currentRef(0),
+      intlDefault(0),
+      domDefault(0),
+      nodelistRoot(nullptr),
+      userlistRoot(nullptr),
+      phoneRoot(nullptr),
+      recordArea(nullptr),
+      currentSpeed(0),
+      dialInfo{},
+      nodelistHeader{},
+      userlistHeader{},
+      phoneHeader{},
+      openTime(0),
+      flagText{},
+      options(0),
+      errorCode(0),
+      nodelistExt{} {
   Initialise(nodelistDirectory, systemDirectory, opts, task);
 }
 
@@ -157,8 +176,8 @@ void FrontDoorNode::ResetRecord() {
   lineArea[0] = '\0';
   currentSpeed = 0;
   if (recordArea == nullptr) return;
-  for (std::size_t text : {fdn::kRecordSystemName, fdn::kRecordPhone, fdn::kRecordLocation,
-                           fdn::kRecordSysopName}) {
+  for (std::size_t text :
+       {fdn::kRecordSystemName, fdn::kRecordPhone, fdn::kRecordLocation, fdn::kRecordSysopName}) {
     recordArea[text] = 0;
   }
   for (std::size_t i = 0; i < fdn::kRecordWordCount; ++i) {

@@ -67,10 +67,7 @@ TEST(NodelistObjectTest, SettersNormaliseDirectories) {
     const char* given;
     const char* stored;
   } cases[] = {
-      {"C:", "C:"},
-      {"C:\\FD", "C:\\FD\\"},
-      {"C:\\FD\\", "C:\\FD\\"},
-      {"/tmp/x", "/tmp/x\\"},
+      {"C:", "C:"}, {"C:\\FD", "C:\\FD\\"}, {"C:\\FD\\", "C:\\FD\\"}, {"/tmp/x", "/tmp/x\\"},
       {"", ""},
   };
   for (const Case& c : cases) {
@@ -89,7 +86,7 @@ TEST(NodelistObjectTest, SettersNormaliseDirectories) {
 }
 
 TEST(NodelistObjectTest, ADirectoryThatDoesNotFitIsRefusedNotShortened) {
-  const std::string fits70(70, 'D');   // 71 with the backslash
+  const std::string fits70(70, 'D');  // 71 with the backslash
   const std::string fits71 = std::string(70, 'D') + "\\";
   const std::string tooLong(71, 'D');  // 72 with the backslash
   FrontDoorNode node;
@@ -212,8 +209,8 @@ TEST(NodelistObjectTest, ResetRecordEmptiesTheCurrentRecord) {
   EXPECT_EQ(node.currentRef, 0u);
   EXPECT_STREQ(node.lineArea, "");
   EXPECT_EQ(node.currentSpeed, 0);
-  for (std::size_t text : {fdn::kRecordSystemName, fdn::kRecordPhone, fdn::kRecordLocation,
-                           fdn::kRecordSysopName}) {
+  for (std::size_t text :
+       {fdn::kRecordSystemName, fdn::kRecordPhone, fdn::kRecordLocation, fdn::kRecordSysopName}) {
     EXPECT_EQ(node.recordArea[text], 0) << text;
   }
   for (std::size_t word : {5, 7, 9, 11, 17}) EXPECT_EQ(fdn::GetLE16(node.recordArea + word), 0);

@@ -44,8 +44,7 @@ void TaskSuffix(std::int16_t task, char* out, std::size_t size) {
   std::snprintf(out, size, "%d", static_cast<int>(task));
 }
 
-void LockFileName(const char* systemDir, int slot, std::int16_t task, char* out,
-                  std::size_t size) {
+void LockFileName(const char* systemDir, int slot, std::int16_t task, char* out, std::size_t size) {
   char suffix[8] = "BSY";
   if (task != 0) TaskSuffix(task, suffix, sizeof suffix);
   std::snprintf(out, size, "%sFDNODE%x.%s", systemDir, static_cast<unsigned>(slot), suffix);
@@ -185,9 +184,9 @@ struct OpenStep {
 
   Error PhoneIndex() const {
     return OtherIndex({node.phoneIdx, "PHONE.FDX", node.phoneHeader, fdn::kPhonePageSize,
-                       node.phoneRoot, FrontDoorNode::NoPhoneRoot,
-                       FrontDoorNode::PhoneIdxOnDemand, FrontDoorNode::PhoneIdxOpenFailed,
-                       FrontDoorNode::PhoneIdxBadHeader, FrontDoorNode::PhoneIdxEmpty});
+                       node.phoneRoot, FrontDoorNode::NoPhoneRoot, FrontDoorNode::PhoneIdxOnDemand,
+                       FrontDoorNode::PhoneIdxOpenFailed, FrontDoorNode::PhoneIdxBadHeader,
+                       FrontDoorNode::PhoneIdxEmpty});
   }
 
   // Names an optional file and opens it unless its option keeps it closed. True when it is open

@@ -83,8 +83,9 @@ inline void StartSelf(const std::string& test,
 
 // Starts one process per environment at the same moment and waits for all of them; the result
 // is the number of processes that failed.
-inline int RunSelfTogether(const std::string& test,
-                           const std::vector<std::vector<std::pair<std::string, std::string>>>& envs) {
+inline int RunSelfTogether(
+    const std::string& test,
+    const std::vector<std::vector<std::pair<std::string, std::string>>>& envs) {
   std::string command = "failed=0; pids=''; ";
   for (const auto& env : envs) command += SelfCommand(test, env) + " & pids=\"$pids $!\"; ";
   command += "for p in $pids; do wait $p || failed=$((failed+1)); done; exit $failed";

@@ -48,7 +48,8 @@ fdtest::UserlistIndex UserIndex() {
 
 fdtest::PhoneIndex PhoneIndex() {
   fdtest::PhoneIndex index;
-  index.pages = {{.entries = {{.dataRecord = 1, .prefix = "DOM"}, {.dataRecord = 2, .prefix = "INTL"}}}};
+  index.pages = {
+      {.entries = {{.dataRecord = 1, .prefix = "DOM"}, {.dataRecord = 2, .prefix = "INTL"}}}};
   return index;
 }
 
@@ -91,9 +92,9 @@ TEST_F(OpenTest, OpensAValidNodelistAndHoldsEveryFile) {
   EXPECT_TRUE(node->seen.empty()) << node->seen.front();
   EXPECT_EQ(node->IsClosed(), 0);
   EXPECT_STREQ(node->nodelistExt, "001");
-  for (FDNFile* file : {&node->nodelistIdx, &node->userlistIdx, &node->phoneIdx, &node->phoneData,
-                        &node->dataFiles[0], &node->dataFiles[1], &node->dataFiles[2],
-                        &node->dataFiles[3]}) {
+  for (FDNFile* file :
+       {&node->nodelistIdx, &node->userlistIdx, &node->phoneIdx, &node->phoneData,
+        &node->dataFiles[0], &node->dataFiles[1], &node->dataFiles[2], &node->dataFiles[3]}) {
     EXPECT_EQ(file->isOpen, 1) << file->path;
   }
   EXPECT_EQ(std::string(node->dataFiles[0].path), dirs_.nodelist() + "\\NODELIST.001");
@@ -205,9 +206,8 @@ TEST_F(OpenTest, TheRawNodelistIsMandatoryOnlyForADigitExtension) {
     int result;
     std::vector<std::int16_t> seen;
   } cases[] = {
-      {"123", true, 1, {}},   {"123", false, 0, {18}}, {"XXX", false, 1, {3}},
-      {"12", false, 1, {3}},  {"", false, 1, {3}},     {"1A3", false, 1, {3}},
-      {"XXX", true, 1, {}},
+      {"123", true, 1, {}}, {"123", false, 0, {18}}, {"XXX", false, 1, {3}}, {"12", false, 1, {3}},
+      {"", false, 1, {3}},  {"1A3", false, 1, {3}},  {"XXX", true, 1, {}},
   };
   for (const Case& c : cases) {
     fdtest::Nodelist list = fdcore::SmallNodelist();
