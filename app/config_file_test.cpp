@@ -201,9 +201,8 @@ TEST_F(ConfigLoopTest, OutboundThatCannotBeOpened) {
   EXPECT_TRUE(r.exported.empty());
 }
 
-// Disabled for now: the shared open empties a writing file with ftruncate, which fails with
-// EINVAL on a device such as /dev/full, so the file is never opened.
-TEST_F(ConfigLoopTest, DISABLED_OutboundWriteFailureStopsTheLoop) {
+// A full device as the outbound file: the first write fails and the loop stops there.
+TEST_F(ConfigLoopTest, OutboundWriteFailureStopsTheLoop) {
   const LoopResult r = Run("Outbound /dev/full\nSystem 1:1/1 x\nSystem 1:1/2 y\n");
   EXPECT_EQ(r.outcome, LoopOutcome::OutboundWriteFailed);
   EXPECT_EQ(r.error, ENOSPC);

@@ -64,6 +64,14 @@ int CheckNotDirectory(int fd) {
   return S_ISDIR(info.st_mode) ? EISDIR : 0;
 }
 
+// Only a regular file has contents to empty; a device such as /dev/full or a pipe is opened as it is.
+int EmptyRegularFile(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return errno;
+  if (!S_ISREG(info.st_mode)) return 0;
+  return ftruncate(fd, 0) == 0 ? 0 : errno;
+}
+
 std::FILE* Fail(int fd, int error) {
   if (fd >= 0) close(fd);
   errno = error;
@@ -83,7 +91,9 @@ std::FILE* OpenShared(const char* dosPath, const char* mode, Share share) {
   if (share == Share::DenyWrite) {
     if (int error = LockWholeFile(fd, parsed.writes)) return Fail(fd, error);
   }
-  if (parsed.truncates && ftruncate(fd, 0) != 0) return Fail(fd, errno);
+  if (parsed.truncates) {
+    if (int error = EmptyRegularFile(fd)) return Fail(fd, error);
+  }
   std::FILE* stream = fdopen(fd, parsed.streamMode);
   if (stream == nullptr) return Fail(fd, errno);
   return stream;

@@ -266,9 +266,8 @@ TEST(KestrelRun, FailuresOfTheConfigurationAndOutboundFiles) {
   }
 }
 
-// Disabled for now: the shared open empties a writing file with ftruncate, which fails with
-// EINVAL on a device such as /dev/full, so the open fails before anything is written.
-TEST(KestrelRun, DISABLED_WriteFailureOfTheOutboundFile) {
+// A full device as the outbound file: the run stops with the write error.
+TEST(KestrelRun, WriteFailureOfTheOutboundFile) {
   World world;
   world.WriteNodelist();
   world.WriteConfig("Outbound /dev/full\nSystem 2:250/101 east\nSystem 2:250/102 west\n");
