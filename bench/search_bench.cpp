@@ -1,0 +1,156 @@
+// Search benchmark on a generated nodelist of 200,000 entries (2,000 nets of 99 nodes, one node
+// with 100 points, the rest of the count in a second zone's nodes), compiled with fan-out 32:
+//  - FindNode of a random existing address;
+//  - a whole FindPoints walk (first point 1, then FindNext to the end) of the node with 100
+//    points;
+//  - FindSysop of a random existing sysop name.
+// Counters: index pages fetched per operation beyond the resident root pages (counted by the
+// lookup hooks, which every other page fetch passes and which answer none themselves), and the
+// depth of the index searched.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "nodelist/nodelist.h"
+#include "testing/nodelist_writer.h"
+
+namespace {
+
+constexpr std::uint32_t kEntries = 200000;
+constexpr std::uint16_t kPoints = 100;
+const fdtest::Address kPointBoss = {1, 1000, 1, 0};
+
+class CountingNode : public FrontDoorNode {
+ public:
+  explicit CountingNode(const char* dir)
+      : FrontDoorNode(dir, "", static_cast<std::uint16_t>(NoLockFile | Closed), 0) {}
+  int LookupNodelistPage(std::uint8_t*, std::uint32_t) override {
+    ++nodelistFetches;
+    return 0;
+  }
+  int LookupUserlistPage(std::uint8_t*, std::uint32_t) override {
+    ++userlistFetches;
+    return 0;
+  }
+  std::int64_t nodelistFetches = 0;
+  std::int64_t userlistFetches = 0;
+};
+
+fdtest::System Generated(const fdtest::Address& address, std::uint32_t number) {
+  fdtest::System system;
+  system.address = address;
+  // Single-character assignments keep GCC 12's -Wrestrict false positive away.
+  system.sysop.assign("Sysop_");
+  system.sysop.append(std::to_string(number));
+  system.systemName.assign(1, 'S');
+  system.location.assign(1, 'T');
+  system.phone.assign(1, '-');
+  system.flags.clear();
+  return system;
+}
+
+struct Shared {
+  Shared() {
+    fdtest::Nodelist list;
+    std::uint32_t number = 0;
+    for (std::uint16_t p = 1; p <= kPoints; ++p) {
+      fdtest::Address point = kPointBoss;
+      point.point = p;
+      list.systems.push_back(Generated(point, number++));
+    }
+    for (std::uint32_t i = 0; list.systems.size() < kEntries; ++i) {
+      const fdtest::Address a = {static_cast<std::uint16_t>(1 + i / 198000),
+                                 static_cast<std::uint16_t>(1 + (i / 99) % 2000),
+                                 static_cast<std::uint16_t>(1 + i % 99), 0};
+      list.systems.push_back(Generated(a, number++));
+      addresses.push_back(a);
+    }
+    written = fdtest::WriteNodelist(dir.path(), list);
+    node = std::make_unique<CountingNode>(dir.path().c_str());
+    if (node->Open() == 0) throw std::runtime_error("the generated nodelist does not open");
+    for (const fdtest::System& s : list.systems) {
+      std::string name = s.sysop;
+      name[5] = ' ';
+      names.push_back(name);
+    }
+  }
+  fdtest::TempDir dir;
+  fdtest::WrittenNodelist written;
+  std::unique_ptr<CountingNode> node;
+  std::vector<fdtest::Address> addresses;
+  std::vector<std::string> names;
+};
+
+Shared& Data() {
+  static Shared shared;
+  return shared;
+}
+
+void Report(benchmark::State& state, std::int64_t fetches, int depth) {
+  state.counters["pages_per_op"] =
+      benchmark::Counter(static_cast<double>(fetches) / static_cast<double>(state.iterations()));
+  state.counters["depth"] = depth;
+}
+
+void BM_FindNode(benchmark::State& state) {
+  Shared& data = Data();
+  std::mt19937 rng(1);
+  const std::int64_t before = data.node->nodelistFetches;
+  for (auto _ : state) {
+    const fdtest::Address& a = data.addresses[rng() % data.addresses.size()];
+    FDNFind find;
+    if (data.node->FindNode(find, a.zone, a.net, a.node, a.point) != 0) {
+      state.SkipWithError("an existing address was not found");
+      break;
+    }
+    benchmark::DoNotOptimize(find.recordRef);
+  }
+  Report(state, data.node->nodelistFetches - before, data.written.nodelistDepth);
+}
+
+void BM_FindPointsWalk(benchmark::State& state) {
+  Shared& data = Data();
+  const std::int64_t before = data.node->nodelistFetches;
+  for (auto _ : state) {
+    FDNFind find;
+    int points = 0;
+    for (int r = data.node->FindPoints(find, kPointBoss.zone, kPointBoss.net, kPointBoss.node, 1);
+         r == 0; r = data.node->FindNext(find)) {
+      ++points;
+    }
+    if (points != kPoints) {
+      state.SkipWithError("the walk did not report every point");
+      break;
+    }
+  }
+  Report(state, data.node->nodelistFetches - before, data.written.nodelistDepth);
+  state.counters["points"] = kPoints;
+}
+
+void BM_FindSysop(benchmark::State& state) {
+  Shared& data = Data();
+  std::mt19937 rng(2);
+  const std::int64_t before = data.node->userlistFetches;
+  for (auto _ : state) {
+    FDNFind find;
+    if (data.node->FindSysop(find, data.names[rng() % data.names.size()].c_str()) != 0) {
+      state.SkipWithError("an existing sysop was not found");
+      break;
+    }
+    benchmark::DoNotOptimize(find.recordRef);
+  }
+  Report(state, data.node->userlistFetches - before, data.written.userlistDepth);
+}
+
+}  // namespace
+
+BENCHMARK(BM_FindNode);
+BENCHMARK(BM_FindPointsWalk);
+BENCHMARK(BM_FindSysop);
+
+BENCHMARK_MAIN();
