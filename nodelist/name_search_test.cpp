@@ -220,6 +220,20 @@ TEST(NameSearch, StepIntoADamagedPage) {
   EXPECT_EQ(node->NextNameMatch(find), 1);  // the path was given up
 }
 
+TEST(NameSearch, StepOnAPathThatHoldsNoLevelAnswersOne) {
+  SearchDir dir;
+  dir.SetUserlistPages(SmithTree());
+  auto node = dir.Open();
+  for (int depth : {0, -2, 6, 1000}) {
+    FDNFind find;
+    find.depth = static_cast<std::int16_t>(depth);
+    find.atEnd = 0;
+    EXPECT_EQ(node->NextNameMatch(find), 1) << depth;
+    EXPECT_EQ(find.atEnd, 1);
+  }
+  EXPECT_EQ(node->userlistFetches, 0);
+}
+
 TEST(NameSearch, NoMemoryAndNoFile) {
   SearchDir dir;
   dir.SetUserlistPages(SmithTree());

@@ -41,7 +41,8 @@ class ChoosyFind : public FDNFind {
 const Addresses kSmallNet = {
     {1, 1, 0, 0},   {2, 2, 0, 0},   {2, 5, 0, 0},  {2, 5, 1, 0},  {2, 5, 7, 0},
     {2, 5, 7, 1},   {2, 5, 7, 2},   {2, 5, 7, 5},  {2, 5, 9, 0},  {2, 9, 0, 0},
-    {2, 9, 3, 0},   {3, 3, 0, 0},   {4, 1, 1, 0},  {4, 4, 0, 0},  {6, 7, 1, 0},
+    {2, 9, 3, 0},   {2, 10, 1, 1},  {2, 10, 2, 0}, {3, 3, 0, 0},  {4, 1, 1, 0},
+    {4, 4, 0, 0},   {6, 7, 1, 0},
 };
 
 TEST(Walks, ExamplesOfEachWalk) {
@@ -64,6 +65,10 @@ TEST(Walks, ExamplesOfEachWalk) {
             (Addresses{{2, 5, 0, 0}, {2, 5, 1, 0}, {2, 5, 7, 0}, {2, 5, 9, 0}}));
   EXPECT_EQ(Collect(*node, f, [&] { return node->FindNodes(f, 2, 5, 2); }),
             (Addresses{{2, 5, 7, 0}, {2, 5, 9, 0}}));
+  // The step after 2:9/3 meets a point of the next net, whose node has no entry: the walk of
+  // net 2:9 ends there rather than going on with the nodes of net 2:10.
+  EXPECT_EQ(Collect(*node, f, [&] { return node->FindNodes(f, 2, 9); }),
+            (Addresses{{2, 9, 0, 0}, {2, 9, 3, 0}}));
   // The export's walk from point 1, and from point 0 with the node itself first.
   EXPECT_EQ(Collect(*node, f, [&] { return node->FindPoints(f, 2, 5, 7, 1); }),
             (Addresses{{2, 5, 7, 1}, {2, 5, 7, 2}, {2, 5, 7, 5}}));
@@ -182,6 +187,18 @@ TEST(Walks, NumberSixtyFiveThousandFiveHundredThirtyFiveEndsTheWalk) {
   EXPECT_EQ(node->FindNodes(refuse, 1, 1, 65535), 1);
   EXPECT_EQ(node->FindPoints(refuse, 1, 1, 65535, 65535), 1);
   EXPECT_EQ(node->FindPoints(refuse, 1, 1, 65535), 1);
+}
+
+// Entries out of order (a damaged index): the node walk ends instead of going round for ever.
+TEST(Walks, EntriesOutOfOrderEndTheNodeWalk) {
+  SearchDir dir;
+  dir.SetNodelistPages({{.entries = {fdsearch::N(1, 1, 0), fdsearch::N(1, 1, 7),
+                                     fdsearch::N(1, 1, 2, 1), fdsearch::N(1, 1, 9)}}});
+  auto node = dir.Open();
+  FDNFind f;
+  EXPECT_EQ(Collect(*node, f, [&] { return node->FindNodes(f, 1, 1); }, 20),
+            (Addresses{{1, 1, 0, 0}, {1, 1, 7, 0}}));
+  EXPECT_EQ(f.atEnd, 1);
 }
 
 // --- Continuing a handle ------------------------------------------------------------------
