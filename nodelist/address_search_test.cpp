@@ -44,15 +44,12 @@ TEST(AddressDescent, LandsOnTheEntryOrTheNextOneAndRecordsThePath) {
   auto node = dir.Open();
   ASSERT_FALSE(node->IsClosed());
   const std::vector<DescentCase> cases = {
-      {20, 1, 20, 1, {0}},          // a key on the root, an internal page
-      {40, 1, 40, 1, {1}},
-      {5, 1, 5, 2, {0, 0}},         // on a leaf
-      {30, 1, 30, 2, {1, 1}},
-      {50, 1, 50, 2, {2, 1}},
-      {1, 0, 5, 2, {0, 0}},         // below everything: the first entry
-      {12, 0, 20, 1, {0}},          // between a leaf's end and its parent's next entry
-      {33, 0, 40, 1, {1}},
-      {27, 0, 30, 2, {1, 1}},       // inside a leaf
+      {20, 1, 20, 1, {0}},                           // a key on the root, an internal page
+      {40, 1, 40, 1, {1}},    {5, 1, 5, 2, {0, 0}},  // on a leaf
+      {30, 1, 30, 2, {1, 1}}, {50, 1, 50, 2, {2, 1}},
+      {1, 0, 5, 2, {0, 0}},  // below everything: the first entry
+      {12, 0, 20, 1, {0}},   // between a leaf's end and its parent's next entry
+      {33, 0, 40, 1, {1}},    {27, 0, 30, 2, {1, 1}},  // inside a leaf
       {47, 0, 50, 2, {2, 1}},
   };
   for (const DescentCase& c : cases) {
@@ -128,7 +125,8 @@ TEST(AddressStep, PathThatHoldsNoLevelAnswersOneWithoutReading) {
 TEST(AddressSearch, EveryEntryAndEveryGapInTreesOfDepthOneToFive) {
   for (int size : {2, 7, 24, 70, 200}) {
     std::vector<fdtest::NodeEntry> entries;
-    for (int i = 0; i < size; ++i) entries.push_back(N(2, 5, static_cast<std::uint16_t>(2 * i + 2)));
+    for (int i = 0; i < size; ++i)
+      entries.push_back(N(2, 5, static_cast<std::uint16_t>(2 * i + 2)));
     std::uint32_t root = 0;
     const auto pages = fdtest::BuildTree(entries, 2, root);
     const int depth = fdtest::TreeDepth(pages, root);
@@ -185,13 +183,16 @@ TEST(AddressDescent, DamagedTreesEndWithErrorTwentyThree) {
       {"root count 0", {{.entries = {N(1, 1, 1)}, .countOverride = 0}}, 1},
       {"root count 33", {{.entries = {N(1, 1, 1)}, .countOverride = 33}}, 1},
       {"count 255 below the root",
-       {{.leftChild = 2, .entries = {N(1, 1, 50)}}, {.entries = {N(1, 1, 5)}, .countOverride = 255}},
+       {{.leftChild = 2, .entries = {N(1, 1, 50)}},
+        {.entries = {N(1, 1, 5)}, .countOverride = 255}},
        1},
-      {"child 0 on an internal page", {{.leftChild = 2, .entries = {N(1, 1, 50, 0, 0)}},
-                                       {.entries = {N(1, 1, 5)}}}, 60},
+      {"child 0 on an internal page",
+       {{.leftChild = 2, .entries = {N(1, 1, 50, 0, 0)}}, {.entries = {N(1, 1, 5)}}},
+       60},
       {"page that is its own child", {{.leftChild = 1, .entries = {N(1, 1, 50)}}}, 1},
-      {"cycle of two pages", {{.leftChild = 2, .entries = {N(1, 1, 50)}},
-                              {.leftChild = 1, .entries = {N(1, 1, 40)}}}, 1},
+      {"cycle of two pages",
+       {{.leftChild = 2, .entries = {N(1, 1, 50)}}, {.leftChild = 1, .entries = {N(1, 1, 40)}}},
+       1},
       {"child past the end of the file", {{.leftChild = 99, .entries = {N(1, 1, 50)}}}, 1},
       {"six levels", ChainOf(6), 1},
   };

@@ -21,6 +21,23 @@ struct IndexAccess {
   std::int16_t damagedError;
 };
 
+IndexAccess AccessTo(FrontDoorNode& node, bool names) {
+  if (names) {
+    return {node.userlistIdx,
+            (node.options & FrontDoorNode::UserlistIdxOnDemand) != 0,
+            fdn::kUserlistPageSize,
+            fdn::kUserlistEntrySize,
+            FrontDoorNode::UserlistIdxOpenFailed,
+            FrontDoorNode::UserlistIdxEmpty};
+  }
+  return {node.nodelistIdx,
+          (node.options & FrontDoorNode::NodelistIdxOnDemand) != 0,
+          fdn::kNodelistPageSize,
+          fdn::kNodelistEntrySize,
+          FrontDoorNode::NodelistIdxOpenFailed,
+          FrontDoorNode::NodelistIdxEmpty};
+}
+
 // Fetches page into buffer and returns its entry at slot, or null (with the index's error) when
 // the page is the header, has no usable count or holds no such entry.
 const std::uint8_t* FetchEntry(FrontDoorNode& node, const IndexAccess& index, std::uint8_t* buffer,
@@ -45,9 +62,23 @@ const std::uint8_t* FetchEntry(FrontDoorNode& node, const IndexAccess& index, st
 }  // namespace
 
 FDNFind::FDNFind()
-    : key{}, kind(NoKind), recordRef(0), zone(0), net(0), node(0), point(0), extraWord1(0),
-      extraWord2(0), pathPage{}, pathSlot{}, pathCount{}, depth(0), extraByte(0), atEnd(1),
-      stamp(0), owner(nullptr) {}
+    : key{},
+      kind(NoKind),
+      recordRef(0),
+      zone(0),
+      net(0),
+      node(0),
+      point(0),
+      extraWord1(0),
+      extraWord2(0),
+      pathPage{},
+      pathSlot{},
+      pathCount{},
+      depth(0),
+      extraByte(0),
+      atEnd(1),
+      stamp(0),
+      owner(nullptr) {}
 
 int FDNFind::Accept() { return 1; }
 
@@ -82,13 +113,7 @@ int FDNFind::SetPosition(FDNPosition position, FrontDoorNode& nodelist) {
   }
   if (tag != kNodelistTag && tag != kUserlistTag) return 0;
   const bool names = tag == kUserlistTag;
-  const IndexAccess index =
-      names ? IndexAccess{nodelist.userlistIdx, (nodelist.options & FrontDoorNode::UserlistIdxOnDemand) != 0,
-                          fdn::kUserlistPageSize, fdn::kUserlistEntrySize,
-                          FrontDoorNode::UserlistIdxOpenFailed, FrontDoorNode::UserlistIdxEmpty}
-            : IndexAccess{nodelist.nodelistIdx, (nodelist.options & FrontDoorNode::NodelistIdxOnDemand) != 0,
-                          fdn::kNodelistPageSize, fdn::kNodelistEntrySize,
-                          FrontDoorNode::NodelistIdxOpenFailed, FrontDoorNode::NodelistIdxEmpty};
+  const IndexAccess index = AccessTo(nodelist, names);
   fdn::WorkBuffer buffer(index.pageSize);
   if (!buffer) {
     nodelist.OnError(FrontDoorNode::NoMemWork);

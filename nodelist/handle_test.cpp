@@ -51,8 +51,8 @@ TEST(Position, HandlesWithoutAnEntryOnTheirPathGiveZero) {
     std::uint32_t page;
     std::int16_t slot;
   };
-  for (const Case& c : std::vector<Case>{{0, 5, 1}, {6, 5, 1}, {-1, 5, 1}, {1, 70000, 1},
-                                         {1, 5, -1}, {1, 5, 300}}) {
+  for (const Case& c : std::vector<Case>{
+           {0, 5, 1}, {6, 5, 1}, {-1, 5, 1}, {1, 70000, 1}, {1, 5, -1}, {1, 5, 300}}) {
     FDNFind find;
     find.kind = FDNFind::NodeKind;
     find.depth = c.depth;

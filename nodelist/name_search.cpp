@@ -108,7 +108,8 @@ Step DownToLeaf(FrontDoorNode& self, FDNFind& find, std::uint8_t* page, std::uin
     const int count = fdn::PageCount(page);
     if (!fdn::UsableCount(count)) return Step::Damaged;
     fdn::PathCount(find, find.depth) = fdn::Slot16(count);
-    if (fdn::IsLeaf(page)) return CompareName(find.key, page, 0) == 0 ? Step::Matched : Step::Failed;
+    if (fdn::IsLeaf(page))
+      return CompareName(find.key, page, 0) == 0 ? Step::Matched : Step::Failed;
     child = fdn::ChildBefore(page, kUserlistEntrySize, 0);
   }
 }

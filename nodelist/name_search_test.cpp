@@ -119,7 +119,9 @@ TEST(NameSearch, KeyOfTheNameAndFieldsOfTheMatch) {
   auto node = dir.Open();
   FDNFind find;
   ASSERT_EQ(node->FindSysop(find, "Ab Cd"), 0);
-  EXPECT_EQ(std::string(find.key, 16), std::string("\x18" "AB CD          ", 16));
+  EXPECT_EQ(std::string(find.key, 16), std::string("\x18"
+                                                   "AB CD          ",
+                                                   16));
   EXPECT_EQ(find.kind, FDNFind::SysopKind);
   EXPECT_EQ(find.atEnd, 0);
   EXPECT_EQ(find.recordRef, 0x01000007u);
@@ -135,7 +137,8 @@ TEST(NameSearch, KeyOfTheNameAndFieldsOfTheMatch) {
 
 TEST(NameSearch, LongNamesAreComparedOnTheirFirstFifteenCharacters) {
   SearchDir dir;
-  dir.SetUserlistPages({{.entries = {U("Bartholomew Simpsonovich", 1), U("Bartholomew Simpz", 2)}}});
+  dir.SetUserlistPages(
+      {{.entries = {U("Bartholomew Simpsonovich", 1), U("Bartholomew Simpz", 2)}}});
   auto node = dir.Open();
   FDNFind find;
   EXPECT_EQ(Sysops(*node, find, "Bartholomew Simpson"), (Refs{1, 2}));
@@ -177,8 +180,9 @@ TEST(NameSearch, DamagedTreesEndWithErrorTwentyFour) {
       {"root count 40", {{.entries = {U("Aa", 1)}, .countOverride = 40}}, "Aa"},
       {"child 0", {{.leftChild = 2, .entries = {U("Zz", 9, 0)}}, {.entries = {U("Zy", 8)}}}, "Zzz"},
       {"own child", {{.leftChild = 1, .entries = {U("Zz", 9)}}}, "Aa"},
-      {"cycle of two", {{.leftChild = 2, .entries = {U("Zz", 9)}},
-                        {.leftChild = 1, .entries = {U("Zy", 8)}}}, "Aa"},
+      {"cycle of two",
+       {{.leftChild = 2, .entries = {U("Zz", 9)}}, {.leftChild = 1, .entries = {U("Zy", 8)}}},
+       "Aa"},
       {"six levels", UserChain(6), "Aa"},
   };
   for (const Case& c : cases) {
@@ -274,10 +278,10 @@ struct Person {
 // Names from a small pool, so that many systems share a name or its first characters; some
 // longer than fifteen characters, some with letters above 127.
 std::vector<std::string> RandomNames(std::uint32_t seed, std::size_t count) {
-  const std::vector<std::string> first = {"John", "Johann", "Jo", "Anna", "Ann", "Bernd",
-                                          "J\x84rg", "Maximilian", "Al"};
-  const std::vector<std::string> last = {"Doe", "Doering", "Smith", "M\x81ller", "Schmidt",
-                                         "Vandenberghe-Smith", "Li", "Ng"};
+  const std::vector<std::string> first = {"John",  "Johann",  "Jo",         "Anna", "Ann",
+                                          "Bernd", "J\x84rg", "Maximilian", "Al"};
+  const std::vector<std::string> last = {
+      "Doe", "Doering", "Smith", "M\x81ller", "Schmidt", "Vandenberghe-Smith", "Li", "Ng"};
   std::mt19937 rng(seed);
   std::vector<std::string> names;
   for (std::size_t i = 0; i < count; ++i) {
@@ -329,7 +333,8 @@ TEST(NameSearchProperty, ReportsWhatASortedListSays) {
       if (!asked.insert(spaced).second) continue;
       FDNFind find;
       ASSERT_EQ(Sysops(*node, find, spaced), expect(fdtest::MakeNameKey(spaced), 15)) << spaced;
-      for (std::size_t cut : {std::size_t{1}, std::size_t{3}, std::min<std::size_t>(6, spaced.size())}) {
+      for (std::size_t cut :
+           {std::size_t{1}, std::size_t{3}, std::min<std::size_t>(6, spaced.size())}) {
         const std::string prefix = spaced.substr(0, cut);
         if (!asked.insert(prefix + "_").second) continue;
         ASSERT_EQ(Sysops(*node, find, prefix + "_"), expect(fdtest::MakeNameKey(prefix), cut))

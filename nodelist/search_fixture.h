@@ -36,7 +36,8 @@ inline fdtest::NodeEntry N(std::uint16_t zone, std::uint16_t net, std::uint16_t 
 }
 
 // An entry of an explicit USERLIST.FDX page; the reference tells the entries apart.
-inline fdtest::UserEntry U(const std::string& name, std::uint32_t ref, std::uint32_t rightChild = 0) {
+inline fdtest::UserEntry U(const std::string& name, std::uint32_t ref,
+                           std::uint32_t rightChild = 0) {
   fdtest::UserEntry entry;
   entry.nameKey = fdtest::MakeNameKey(name);
   entry.recordRef = ref;

@@ -160,12 +160,18 @@ int FrontDoorNode::FindNext(FDNFind& find) {
     return 1;
   }
   switch (find.kind) {
-    case FDNFind::SysopKind: return ContinueSysop(find);
-    case FDNFind::ZonesKind: return ContinueZones(find);
-    case FDNFind::NetsKind: return ContinueNets(find);
-    case FDNFind::NodesKind: return ContinueNodes(find);
-    case FDNFind::PointsKind: return ContinuePoints(find);
-    default: return Finish(find, false);
+    case FDNFind::SysopKind:
+      return ContinueSysop(find);
+    case FDNFind::ZonesKind:
+      return ContinueZones(find);
+    case FDNFind::NetsKind:
+      return ContinueNets(find);
+    case FDNFind::NodesKind:
+      return ContinueNodes(find);
+    case FDNFind::PointsKind:
+      return ContinuePoints(find);
+    default:
+      return Finish(find, false);
   }
 }
 

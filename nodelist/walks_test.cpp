@@ -39,10 +39,9 @@ class ChoosyFind : public FDNFind {
 // --- Examples --------------------------------------------------------------------------------
 
 const Addresses kSmallNet = {
-    {1, 1, 0, 0},   {2, 2, 0, 0},   {2, 5, 0, 0},  {2, 5, 1, 0},  {2, 5, 7, 0},
-    {2, 5, 7, 1},   {2, 5, 7, 2},   {2, 5, 7, 5},  {2, 5, 9, 0},  {2, 9, 0, 0},
-    {2, 9, 3, 0},   {2, 10, 1, 1},  {2, 10, 2, 0}, {3, 3, 0, 0},  {4, 1, 1, 0},
-    {4, 4, 0, 0},   {6, 7, 1, 0},
+    {1, 1, 0, 0},  {2, 2, 0, 0}, {2, 5, 0, 0}, {2, 5, 1, 0}, {2, 5, 7, 0}, {2, 5, 7, 1},
+    {2, 5, 7, 2},  {2, 5, 7, 5}, {2, 5, 9, 0}, {2, 9, 0, 0}, {2, 9, 3, 0}, {2, 10, 1, 1},
+    {2, 10, 2, 0}, {3, 3, 0, 0}, {4, 1, 1, 0}, {4, 4, 0, 0}, {6, 7, 1, 0},
 };
 
 TEST(Walks, ExamplesOfEachWalk) {
@@ -173,14 +172,16 @@ TEST(Walks, ClosedObjectAnswersWithErrorTwentyNine) {
 
 // Node and point 65535 are the last numbers: the walk ends after them instead of starting over.
 TEST(Walks, NumberSixtyFiveThousandFiveHundredThirtyFiveEndsTheWalk) {
-  const Addresses list = {{1, 1, 0, 0},        {1, 1, 3, 0},     {1, 1, 65535, 0},
-                          {1, 1, 65535, 1},    {1, 1, 65535, 65535}, {1, 2, 0, 0}};
+  const Addresses list = {{1, 1, 0, 0},     {1, 1, 3, 0},         {1, 1, 65535, 0},
+                          {1, 1, 65535, 1}, {1, 1, 65535, 65535}, {1, 2, 0, 0}};
   SearchDir dir(ListOf(list, 2));
   auto node = dir.Open();
   FDNFind f;
-  EXPECT_EQ(Collect(*node, f, [&] { return node->FindNodes(f, 1, 1); }, 20),
+  EXPECT_EQ(Collect(
+                *node, f, [&] { return node->FindNodes(f, 1, 1); }, 20),
             (Addresses{{1, 1, 0, 0}, {1, 1, 3, 0}, {1, 1, 65535, 0}}));
-  EXPECT_EQ(Collect(*node, f, [&] { return node->FindPoints(f, 1, 1, 65535, 1); }, 20),
+  EXPECT_EQ(Collect(
+                *node, f, [&] { return node->FindPoints(f, 1, 1, 65535, 1); }, 20),
             (Addresses{{1, 1, 65535, 1}, {1, 1, 65535, 65535}}));
   // Refusing every entry makes the walks go on with number + 1 until they run out.
   ChoosyFind refuse([](const Address&) { return false; });
@@ -196,7 +197,8 @@ TEST(Walks, EntriesOutOfOrderEndTheNodeWalk) {
                                      fdsearch::N(1, 1, 2, 1), fdsearch::N(1, 1, 9)}}});
   auto node = dir.Open();
   FDNFind f;
-  EXPECT_EQ(Collect(*node, f, [&] { return node->FindNodes(f, 1, 1); }, 20),
+  EXPECT_EQ(Collect(
+                *node, f, [&] { return node->FindNodes(f, 1, 1); }, 20),
             (Addresses{{1, 1, 0, 0}, {1, 1, 7, 0}}));
   EXPECT_EQ(f.atEnd, 1);
 }
@@ -279,7 +281,9 @@ TEST(FindNext, HandleThatNoFindEverSet) {
 // 65535.
 Addresses RandomAddresses(std::uint32_t seed, std::size_t target) {
   std::mt19937 rng(seed);
-  auto pick = [&rng](int n) { return static_cast<std::uint16_t>(rng() % static_cast<unsigned>(n)); };
+  auto pick = [&rng](int n) {
+    return static_cast<std::uint16_t>(rng() % static_cast<unsigned>(n));
+  };
   std::set<Address> set;
   const std::vector<std::uint16_t> zones = {1, 2, 3, 5, 8};
   for (std::uint16_t z : zones) {
@@ -289,11 +293,13 @@ Addresses RandomAddresses(std::uint32_t seed, std::size_t target) {
     const std::uint16_t zone = zones[pick(static_cast<int>(zones.size()))];
     const auto net = static_cast<std::uint16_t>(1 + pick(30));
     if (pick(3) == 0) set.insert({zone, net, 0, 0});
-    const auto node = pick(40) == 0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(1 + pick(400));
+    const auto node =
+        pick(40) == 0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(1 + pick(400));
     if (pick(8) != 0) set.insert({zone, net, node, 0});
     if (pick(3) != 0) continue;
     for (int i = pick(6); i >= 0; --i) {
-      const auto point = pick(30) == 0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(1 + pick(60));
+      const auto point =
+          pick(30) == 0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(1 + pick(60));
       set.insert({zone, net, node, point});
     }
   }
