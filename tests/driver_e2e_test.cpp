@@ -387,6 +387,27 @@ TEST(KestrelRun, TaskNumberNamesTheLockFileWhileTheRunLasts) {
   }
 }
 
+// A console that goes away while the nodelist is open (kestrel | head) still ends the run through
+// the exit routine, so the task lock file goes. The run is held at its configuration FIFO while
+// the only reader of its standard output closes; the failing outbound open then flushes the
+// console into the closed pipe.
+TEST(KestrelRun, ClosedConsoleLeavesNoLockFile) {
+  World world;
+  world.WriteNodelist();
+  const std::string config = world.Path("FIFO.CFG");
+  const std::string console = world.Path("CONSOLE.FIFO");
+  const std::string script =
+      "mkfifo " + Quote(config) + " " + Quote(console) + " || exit 1; exec 5<>" + Quote(console) +
+      "; (exec 5<&-; env -i FD=" + Quote(world.Path("fd")) + " " + Quote(KESTREL_BINARY) +
+      " /CONFIG:" + Quote(config) + " >" + Quote(console) + " 2>/dev/null; echo $? >" +
+      Quote(world.Path("rc")) + "; exec 4<>" + Quote(config) + ") & exec 3>" + Quote(config) +
+      "; exec 5<&-; echo " + Quote("Outbound " + world.Path("no/such/U.TXT")) +
+      " >&3; exec 3>&-; wait";
+  ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
+  EXPECT_EQ(ReadText(world.Path("rc")), "1\n");
+  EXPECT_TRUE(world.LockFiles().empty());
+}
+
 // Deny-write sharing: while one run holds its outbound file, a second run cannot take that file
 // as its SETUP.FD. The first run is held at its configuration FIFO after the Outbound line; once
 // the file is emptied it has taken its lock. Without the sharing the second run would read the
