@@ -53,7 +53,6 @@
 // 32-bit signed file position), page 0 (the header, never a tree page), and a page whose count
 // byte is above 32, from whatever source, come back as an empty page, all zero, which the
 // searches report as a damaged index. The store hook never sees such a page.
-#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -67,11 +66,24 @@ constexpr std::size_t kAddressKeyLength = 16;
 constexpr std::uint8_t kKeyEnd = '_';
 constexpr std::uint8_t kKeyAnyByte = ',';
 
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Writes number as four lower-case hexadecimal digits, zero padded, at out.
+void RenderGroup(char* out, std::uint16_t number) {
+  out[0] = kHexDigits[(number >> 12) & 0xF];
+  out[1] = kHexDigits[(number >> 8) & 0xF];
+  out[2] = kHexDigits[(number >> 4) & 0xF];
+  out[3] = kHexDigits[number & 0xF];
+}
+
+// Every entry compared renders a key, so this runs by table rather than through a formatter.
 void RenderAddressKey(char* buffer, std::uint16_t zone, std::uint16_t net, std::uint16_t node,
                       std::uint16_t point) {
-  std::snprintf(buffer, kAddressKeyLength + 1, "%04x%04x%04x%04x", static_cast<unsigned>(zone),
-                static_cast<unsigned>(net), static_cast<unsigned>(node),
-                static_cast<unsigned>(point));
+  RenderGroup(buffer, zone);
+  RenderGroup(buffer + 4, net);
+  RenderGroup(buffer + 8, node);
+  RenderGroup(buffer + 12, point);
+  buffer[kAddressKeyLength] = '\0';
 }
 
 void EmptyPage(std::uint8_t* buffer, std::uint32_t pageSize) { std::memset(buffer, 0, pageSize); }
