@@ -1,4 +1,5 @@
-// The decimal reading used for switch values and the TASK variable.
+// The decimal reading used for switch values, the TASK variable and the numbers of a System
+// address.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +10,6 @@
 // as it was.
 std::int32_t ReadDecimal(const char* text);
 
-// The low 16 bits of ReadDecimal, as a task number or a short switch value is kept.
+// The low 16 bits of ReadDecimal, as a task number, a short switch value or an address number
+// is kept.
 std::uint16_t ReadDecimalLow16(const char* text);

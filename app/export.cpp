@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "app/decimal.h"
 #include "app/globals.h"
 #include "nodelist/nodelist.h"
 
@@ -37,23 +38,6 @@ void CopyText(char* destination, const char* source, std::size_t capacity) {
   destination[length] = '\0';
 }
 
-bool IsWhiteSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The standard decimal conversion (leading white space, an optional sign, digits up to the first
-// other character), kept to its low 16 bits: arithmetic modulo 65536 gives exactly those bits.
-std::uint16_t ParseNumber(const char* text) {
-  while (IsWhiteSpace(*text)) ++text;
-  bool negative = false;
-  if (*text == '+' || *text == '-') negative = (*text++ == '-');
-  std::uint16_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*text - '0'));
-  }
-  return negative ? static_cast<std::uint16_t>(0u - value) : value;
-}
-
 // Splits the System value into address text and subdomain and parses the address. Prints a
 // notice and returns false when the value cannot name a node and a subdomain.
 bool SplitSystemValue(const char* value, SystemLine& line) {
@@ -79,9 +63,9 @@ bool SplitSystemValue(const char* value, SystemLine& line) {
     std::printf("\nSystem address is not zone:net/node, skipped: %s", value);
     return false;
   }
-  line.zone = ParseNumber(line.address);
-  line.net = ParseNumber(colon + 1);
-  line.node = ParseNumber(slash + 1);
+  line.zone = ReadDecimalLow16(line.address);
+  line.net = ReadDecimalLow16(colon + 1);
+  line.node = ReadDecimalLow16(slash + 1);
   return true;
 }
 

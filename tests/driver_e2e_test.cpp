@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/nodelist_writer.h"
+#include "tests/e2e_support.h"
 
 namespace {
 
@@ -25,23 +26,9 @@ const std::string kUsage =
 const std::string kNoSetup =
     "\nSETUP.FD must be in the current directory, or pointed to by\nan FD environment variable\n";
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadText(const std::string& path) {
-  if (!fs::exists(path)) return "";
-  const auto bytes = fdtest::ReadFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using e2e::Quote;
+using e2e::ReadText;
+using Result = e2e::RunResult;
 
 using Env = std::map<std::string, std::string>;
 
@@ -92,14 +79,7 @@ class World {
     }
     command += " " + Quote(program);
     for (const std::string& arg : args) command += " " + Quote(arg);
-    command +=
-        " >" + Quote(io_ / "out") + " 2>" + Quote(io_ / "err") + "; echo $? >" + Quote(io_ / "rc");
-    Result result;
-    if (std::system(command.c_str()) != 0) return result;
-    result.status = std::atoi(ReadText(io_ / "rc").c_str());
-    result.out = ReadText(io_ / "out");
-    result.err = ReadText(io_ / "err");
-    return result;
+    return e2e::RunCaptured(command, io_.path());
   }
 
   Result RunWithConfig(Env env = {}) const { return Run({"/CONFIG:" + Path("K.CFG")}, env); }

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/nodelist_writer.h"
+#include "tests/e2e_support.h"
 
 namespace {
 
@@ -20,27 +19,9 @@ using fdtest::Address;
 using fdtest::Source;
 using fdtest::System;
 
-struct RunResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string Quoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') quoted += "'\\''";
-    else quoted += c;
-  }
-  return quoted + "'";
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using e2e::Quote;
+using e2e::ReadText;
+using e2e::RunResult;
 
 // Runs kestrel in directory cwd with FD, TASK and the drive variables removed from the
 // environment, then the given variables set; captures standard output, error and exit status.
@@ -48,16 +29,10 @@ RunResult RunKestrel(const std::string& cwd, const std::vector<std::pair<std::st
                      const std::string& arguments) {
   const std::string capture = cwd + "/.run";
   std::filesystem::create_directories(capture);
-  std::string command = "cd " + Quoted(cwd) + " && env -u FD -u TASK -u KESTREL_DRIVE_C";
-  for (const auto& [name, value] : env) command += " " + name + "=" + Quoted(value);
-  command += " " + Quoted(KESTREL_BINARY) + " " + arguments + " >" + Quoted(capture + "/out") +
-             " 2>" + Quoted(capture + "/err") + " </dev/null; echo $? >" +
-             Quoted(capture + "/status");
-  RunResult result;
-  if (std::system(command.c_str()) != 0) return result;
-  result.out = ReadText(capture + "/out");
-  result.err = ReadText(capture + "/err");
-  result.status = std::atoi(ReadText(capture + "/status").c_str());
+  std::string command = "cd " + Quote(cwd) + " && env -u FD -u TASK -u KESTREL_DRIVE_C";
+  for (const auto& [name, value] : env) command += " " + name + "=" + Quote(value);
+  command += " " + Quote(KESTREL_BINARY) + " " + arguments;
+  RunResult result = e2e::RunCaptured(command, capture);
   std::filesystem::remove_all(capture);
   return result;
 }
@@ -175,6 +150,8 @@ std::vector<ExportCase> ExportCases() {
        kAlphaBeta + kGammaDelta, "\nSystem Address          2:250/101.5; subdomain east", 2},
       {"LeadingZeroInNet", AlphaAndGamma(Source::Raw), "System 2:0250/101 east",
        kAlphaBeta + kGammaDelta, "\nSystem Address           2:0250/101; subdomain east", 2},
+      {"NumbersTakenAsTheirLow16Bits", AlphaAndGamma(Source::Raw), "System 2:65786/101 east",
+       kAlphaBeta + kGammaDelta, "\nSystem Address          2:65786/101; subdomain east", 2},
       {"TwoWordSubdomain", {Sys({2, 250, 101, 1}, "Alpha_Beta")}, "System 2:250/101 east side",
        "USER            alpha.beta@east side  2:250/101.1  Alpha Beta\r\n",
        "\nSystem Address            2:250/101; subdomain east side", 1},
@@ -345,9 +322,9 @@ TEST(ExportRun, BundledSample) {
   ASSERT_TRUE(fs::exists(compiler)) << "fdcompile is not built: " << compiler;
   const std::string examples = std::string(KESTREL_SOURCE_DIR) + "/examples";
   fdtest::TempDir dir;
-  const std::string compile = Quoted(compiler.string()) + " --points " +
-                              Quoted(examples + "/POINTS.TXT") + " " +
-                              Quoted(examples + "/NODELIST.TXT") + " " + Quoted(dir.path()) +
+  const std::string compile = Quote(compiler.string()) + " --points " +
+                              Quote(examples + "/POINTS.TXT") + " " +
+                              Quote(examples + "/NODELIST.TXT") + " " + Quote(dir.path()) +
                               " >/dev/null";
   ASSERT_EQ(std::system(compile.c_str()), 0);
   fs::copy_file(examples + "/KESTREL.CFG", dir / "KESTREL.CFG");

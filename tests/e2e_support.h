@@ -1,0 +1,48 @@
+// Helpers of the end-to-end tests: shell quoting, running a command with its console captured,
+// and reading back the files a run leaves.
+#pragma once
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace e2e {
+
+// The text as one shell word.
+inline std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// The whole file; empty when it does not exist.
+inline std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct RunResult {
+  int status = -1;  // -1 when the shell itself failed
+  std::string out;
+  std::string err;
+};
+
+// Runs a shell command with no input, its standard output and error and its exit status caught
+// in files of captureDir (an existing directory).
+inline RunResult RunCaptured(const std::string& command, const std::string& captureDir) {
+  const std::string out = captureDir + "/out", err = captureDir + "/err";
+  const std::string status = captureDir + "/status";
+  const std::string full = command + " >" + Quote(out) + " 2>" + Quote(err) +
+                           " </dev/null; echo $? >" + Quote(status);
+  RunResult result;
+  if (std::system(full.c_str()) != 0) return result;
+  result.status = std::atoi(ReadText(status).c_str());
+  result.out = ReadText(out);
+  result.err = ReadText(err);
+  return result;
+}
+
+}  // namespace e2e
