@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "app/test_environment.h"
 
 namespace {
 
@@ -102,15 +103,11 @@ TEST(ShowArgumentProblems, PrintsTheMessageOnceThenTheUsage) {
   check.help = true;
   check.unrecognised = "/X";
   ShowArgumentProblems(check, out);
-  std::rewind(out);
-  char text[512] = {};
-  text[std::fread(text, 1, sizeof text - 1, out)] = '\0';
-  std::fclose(out);
-  EXPECT_STREQ(text,
-               "\nCannot understand argument : /X\n"
-               "\nCommand line arguments:\n\n"
-               "  /CONFIG:<Text configuration file>  (Default is KESTREL.CFG)\n"
-               "\n\n");
+  EXPECT_EQ(ReadBackAndClose(out),
+            "\nCannot understand argument : /X\n"
+            "\nCommand line arguments:\n\n"
+            "  /CONFIG:<Text configuration file>  (Default is KESTREL.CFG)\n"
+            "\n\n");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/test_environment.h"
 #include "testing/nodelist_writer.h"
 
 namespace {
@@ -98,11 +99,7 @@ class ConfigLoopTest : public ::testing::Test {
     std::fclose(in);
     r.outboundOpen = run.outbound != nullptr;
     r.closed = CloseOutbound(run);
-    std::rewind(console);
-    char text[2048] = {};
-    text[std::fread(text, 1, sizeof text - 1, console)] = '\0';
-    std::fclose(console);
-    r.console = text;
+    r.console = ReadBackAndClose(console);
     r.outboundPath = run.outboundPath;
     r.processed = run.processed;
     r.exported = gExported;

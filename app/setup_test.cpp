@@ -167,11 +167,7 @@ TEST(ShowSetupProblem, StandardMessages) {
     SetupResult r;
     r.status = c.status;
     ShowSetupProblem(r, out);
-    std::rewind(out);
-    char text[256] = {};
-    text[std::fread(text, 1, sizeof text - 1, out)] = '\0';
-    std::fclose(out);
-    EXPECT_STREQ(text, c.text);
+    EXPECT_EQ(ReadBackAndClose(out), c.text);
   }
 }
 

@@ -1,7 +1,9 @@
-// Tests: a fixed environment and clock for the code under test, restored when it goes.
+// Tests: a fixed environment and clock for the code under test, restored when it goes, and the
+// read-back of what the code wrote to a console stream.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -29,3 +31,14 @@ class FixedEnvironment {
  private:
   std::map<std::string, std::string> variables_;
 };
+
+// Everything written to a temporary stream (from std::tmpfile); the stream is then closed.
+inline std::string ReadBackAndClose(std::FILE* stream) {
+  std::string text;
+  std::rewind(stream);
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stream)) > 0;)
+    text.append(buffer, n);
+  std::fclose(stream);
+  return text;
+}

@@ -35,8 +35,8 @@ struct RunResult {
 inline RunResult RunCaptured(const std::string& command, const std::string& captureDir) {
   const std::string out = captureDir + "/out", err = captureDir + "/err";
   const std::string status = captureDir + "/status";
-  const std::string full = command + " >" + Quote(out) + " 2>" + Quote(err) +
-                           " </dev/null; echo $? >" + Quote(status);
+  const std::string full =
+      command + " >" + Quote(out) + " 2>" + Quote(err) + " </dev/null; echo $? >" + Quote(status);
   RunResult result;
   if (std::system(full.c_str()) != 0) return result;
   result.status = std::atoi(ReadText(status).c_str());
