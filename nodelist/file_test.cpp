@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "nodelist/nodelist.h"
+#include "nodelist/open_fixture.h"
 #include "testing/nodelist_writer.h"
 
 namespace {
@@ -119,7 +120,9 @@ TEST_F(FileTest, ReopeningReadsFromTheBeginningAgain) {
   EXPECT_EQ(std::string(buffer, 2), "01");
 
   ASSERT_EQ(file.Seek(5, 0), 1);
+  const long held = fdcore::OpenDescriptors();
   ASSERT_EQ(file.Open(), 1) << "an open on a held stream replaces it";
+  EXPECT_EQ(fdcore::OpenDescriptors(), held) << "the held stream is closed, not leaked";
   ASSERT_EQ(file.Read(buffer, 2, 1, 1), 1);
   EXPECT_EQ(std::string(buffer, 2), "01");
 }

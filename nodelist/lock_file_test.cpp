@@ -15,8 +15,7 @@
 namespace {
 
 using fdcore::NodelistDirs;
-
-constexpr std::uint16_t kClosed = FrontDoorNode::Closed;
+using fdcore::kClosed;
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());

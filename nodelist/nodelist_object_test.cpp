@@ -14,19 +14,8 @@
 namespace {
 
 using fdcore::NodelistDirs;
-
-constexpr std::uint16_t kClosed = FrontDoorNode::Closed;
-
-// Remembers every error code the object reports.
-class WatchedNode : public FrontDoorNode {
- public:
-  using FrontDoorNode::FrontDoorNode;
-  std::int16_t OnError(std::int16_t code) override {
-    seen.push_back(code);
-    return FrontDoorNode::OnError(code);
-  }
-  std::vector<std::int16_t> seen;
-};
+using fdcore::WatchedNode;
+using fdcore::kClosed;
 
 // Makes the first allocation of each of the given sizes fail, and records every request.
 class FailingAllocations {

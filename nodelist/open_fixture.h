@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <utility>
@@ -17,6 +18,19 @@
 #include "testing/nodelist_writer.h"
 
 namespace fdcore {
+
+constexpr std::uint16_t kClosed = FrontDoorNode::Closed;
+
+// Remembers every error code the object reports, in order.
+class WatchedNode : public FrontDoorNode {
+ public:
+  using FrontDoorNode::FrontDoorNode;
+  std::int16_t OnError(std::int16_t code) override {
+    seen.push_back(code);
+    return FrontDoorNode::OnError(code);
+  }
+  std::vector<std::int16_t> seen;
+};
 
 // Four systems, one from each data file, so that every file of the directory is written.
 inline fdtest::Nodelist SmallNodelist() {
@@ -91,6 +105,12 @@ inline int RunSelfTogether(
   command += "for p in $pids; do wait $p || failed=$((failed+1)); done; exit $failed";
   const int status = std::system(command.c_str());
   return status < 0 ? -1 : (status >> 8) & 0xFF;
+}
+
+// The number of file descriptors this process holds, to see that no stream is leaked.
+inline long OpenDescriptors() {
+  return static_cast<long>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                         std::filesystem::directory_iterator()));
 }
 
 // Waits up to about ten seconds for a file to appear.

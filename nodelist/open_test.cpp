@@ -16,18 +16,8 @@
 namespace {
 
 using fdcore::NodelistDirs;
-
-constexpr std::uint16_t kClosed = FrontDoorNode::Closed;
-
-class WatchedNode : public FrontDoorNode {
- public:
-  using FrontDoorNode::FrontDoorNode;
-  std::int16_t OnError(std::int16_t code) override {
-    seen.push_back(code);
-    return FrontDoorNode::OnError(code);
-  }
-  std::vector<std::int16_t> seen;
-};
+using fdcore::WatchedNode;
+using fdcore::kClosed;
 
 // One leaf holding 2:280/1, with the header fields a test may spoil.
 fdtest::NodelistIndex NodeIndex() {
@@ -166,6 +156,44 @@ TEST_F(OpenTest, ReportsEachFailureWithItsCode) {
       EXPECT_EQ(node.nodelistIdx.isOpen + node.userlistIdx.isOpen + node.phoneIdx.isOpen, 0);
     }
   }
+}
+
+// Notes, at every reported code, whether the lock file exists and the open time is still unset.
+class OrderNode : public FrontDoorNode {
+ public:
+  OrderNode(const NodelistDirs& dirs)
+      : FrontDoorNode(dirs.nodelist().c_str(), dirs.system().c_str(), kClosed, 0), dirs_(dirs) {}
+  std::int16_t OnError(std::int16_t code) override {
+    seen.push_back(code);
+    locked = locked && std::filesystem::exists(dirs_.SystemFile("FDNODE0.BSY"));
+    unstamped = unstamped && openTime == 0;
+    return FrontDoorNode::OnError(code);
+  }
+  std::vector<std::int16_t> seen;
+  bool locked = true;
+  bool unstamped = true;
+
+ private:
+  const NodelistDirs& dirs_;
+};
+
+TEST_F(OpenTest, RunsItsStepsInOrderWithTheLockFirstAndTheStampLast) {
+  Nodes([](auto& i) {
+    i.pages[0].countOverride = 0;
+    i.extension = "XXX";
+  })(dirs_);
+  Users([](auto& i) { i.pages[0].countOverride = 0; })(dirs_);
+  for (const char* name : {"FDNODE.FDA", "FDNET.PVT", "FDPOINT.PVT", "PHONE.FDA"}) {
+    dirs_.Remove(name);
+  }
+  platform::SetClock([] { return std::int64_t{900000000}; });
+  OrderNode node(dirs_);
+  EXPECT_EQ(node.Open(), 1);
+  platform::SetClock({});
+  EXPECT_EQ(node.seen, (std::vector<std::int16_t>{23, 24, 3, 4, 5, 6, 12}));
+  EXPECT_TRUE(node.locked) << "the lock file is taken before any nodelist file";
+  EXPECT_TRUE(node.unstamped) << "the open time is set after everything that can fail";
+  EXPECT_EQ(node.openTime, 900000000);
 }
 
 TEST_F(OpenTest, ADamagedPhoneRootIsReportedAndTheOpenGoesOn) {
@@ -317,7 +345,9 @@ TEST_F(OpenTest, StampsTheOpenTimeAndForgetsTheCurrentRecord) {
 TEST_F(OpenTest, OpeningAnOpenObjectClosesItFirst) {
   auto node = Make();
   ASSERT_EQ(node->Open(), 1);
+  const long held = fdcore::OpenDescriptors();
   ASSERT_EQ(node->Open(), 1);
+  EXPECT_EQ(fdcore::OpenDescriptors(), held) << "no stream is leaked";
   EXPECT_EQ(node->lockSlot, 0) << "no second lock slot";
   EXPECT_EQ(dirs_.SystemFiles(), (std::vector<std::string>{"FDNODE0.BSY"}));
   node->Close();
