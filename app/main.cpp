@@ -7,10 +7,13 @@
 #include "app/driver.h"
 
 int main(int argc, char** argv) {
+  // A console that goes away (kestrel | head) and a file size limit make writes fail instead of
+  // killing the run, so the run still ends through std::exit and the task lock file is deleted.
 #ifdef SIGPIPE
-  // A console that goes away (kestrel | head) makes console writes fail instead of killing the
-  // run, so the run still ends through std::exit and the task lock file is deleted.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
 #endif
   ShowBanner();
   ParseArguments(argc, argv);

@@ -258,21 +258,22 @@ TEST(KestrelRun, WriteFailureOfTheOutboundFile) {
   EXPECT_TRUE(world.LockFiles().empty());
 }
 
-// A file size limit makes the writes of the outbound file fail (the signal it would raise is
-// ignored, so the write reports EFBIG); the small console output stays within the limit.
+// A file size limit makes the writes of the outbound file fail with EFBIG, whether the signal
+// the limit raises is ignored already or not; the small console output stays within the limit.
 TEST(KestrelRun, WriteFailureWithinAFileSizeLimit) {
   World world;
   world.WriteNodelist();
   world.WriteConfig("Outbound " + world.Path("U.TXT") +
                     "\nSystem 2:250/103 many\nSystem 2:250/101 east\n");
-  const Result r = world.Run({"/CONFIG:" + world.Path("K.CFG")}, {}, KESTREL_BINARY,
-                             "trap '' XFSZ; ulimit -f 2; ");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Unable to write outbound file: File too large\n");
-  EXPECT_NE(r.out.find("; subdomain many"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("; subdomain east"), std::string::npos) << r.out;  // the run stops at once
-  EXPECT_EQ(r.out.find("Processed"), std::string::npos);
-  EXPECT_TRUE(world.LockFiles().empty());
+  for (const char* limit : {"trap '' XFSZ; ulimit -f 2; ", "ulimit -f 2; "}) {
+    const Result r = world.Run({"/CONFIG:" + world.Path("K.CFG")}, {}, KESTREL_BINARY, limit);
+    EXPECT_EQ(r.status, 1) << limit;
+    EXPECT_EQ(r.err, "Unable to write outbound file: File too large\n") << limit;
+    EXPECT_NE(r.out.find("; subdomain many"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("; subdomain east"), std::string::npos) << r.out;  // stops at once
+    EXPECT_EQ(r.out.find("Processed"), std::string::npos) << limit;
+    EXPECT_TRUE(world.LockFiles().empty()) << limit;
+  }
 }
 
 TEST(KestrelRun, ExportsEverySystemAndPrintsTheSummary) {
