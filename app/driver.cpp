@@ -32,7 +32,9 @@ void OpenNodelist() {
   std::fputs("\nError opening nodelist indices.", stdout);
   std::fflush(stdout);
   ShowDriveHint(gNodelistPath);
-  ShowDriveHint(gSemaphorePath);
+  if (platform::UnmappedDrive(gSemaphorePath) != platform::UnmappedDrive(gNodelistPath)) {
+    ShowDriveHint(gSemaphorePath);
+  }
   Exit(11);
 }
 

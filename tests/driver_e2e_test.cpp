@@ -207,13 +207,28 @@ TEST(KestrelNodelist, FailedOpenShowsTheBannerAgainAndEndsWith11) {
   EXPECT_TRUE(world.LockFiles().empty());
 }
 
-TEST(KestrelNodelist, UnmappedDriveOfTheNodelistGetsAHint) {
+// One hint for each unmapped drive among the nodelist and semaphore paths.
+TEST(KestrelNodelist, UnmappedDrivesOfTheNodelistGetAHint) {
   World world;
-  world.WriteSetup(world.Path("fd/"), world.Path("sem/"), "N:\\NL\\");
-  const Result r = world.RunWithConfig();
-  EXPECT_EQ(r.status, 11);
-  EXPECT_EQ(r.err, "Drive N: is not mapped; set KESTREL_DRIVE_N to the directory that holds it\n");
-  EXPECT_TRUE(world.LockFiles().empty());
+  const std::string hintN =
+      "Drive N: is not mapped; set KESTREL_DRIVE_N to the directory that holds it\n";
+  const std::string hintM =
+      "Drive M: is not mapped; set KESTREL_DRIVE_M to the directory that holds it\n";
+  struct Case {
+    std::string semaphore;
+    std::string err;
+  } cases[] = {
+      {world.Path("sem/"), hintN},
+      {"N:\\SEM\\", hintN},
+      {"M:\\SEM\\", hintN + hintM},
+  };
+  for (const Case& c : cases) {
+    world.WriteSetup(world.Path("fd/"), c.semaphore, "N:\\NL\\");
+    const Result r = world.RunWithConfig();
+    EXPECT_EQ(r.status, 11) << c.semaphore;
+    EXPECT_EQ(r.err, c.err) << c.semaphore;
+    EXPECT_TRUE(world.LockFiles().empty()) << c.semaphore;
+  }
 }
 
 TEST(KestrelRun, FailuresOfTheConfigurationAndOutboundFiles) {
