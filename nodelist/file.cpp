@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "nodelist/nodelist.h"
 #include "platform/platform.h"
@@ -128,4 +129,13 @@ std::size_t FDNFile::ReadSome(void* buffer, std::size_t size) {
     return 0;
   }
   return std::fread(buffer, 1, size, stream);
+}
+
+int FDNFile::ReadAt(std::uint64_t offset, void* buffer, std::uint16_t size) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+    SetError(ErrorNumber(EINVAL));
+    return 0;
+  }
+  if (Seek(static_cast<std::int32_t>(offset), 0) == 0) return 0;
+  return Read(buffer, size, 1, 1);
 }

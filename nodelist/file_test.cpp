@@ -87,6 +87,19 @@ TEST_F(FileTest, ExactReadsAreAllOrNothingAndPlainReadsTakeWhatIsThere) {
   }
 }
 
+TEST_F(FileTest, ReadAtTakesWholeItemsAndRefusesPositionsBeyondAFileOffset) {
+  WatchedFile file;
+  Name(file, "DATA.BIN");
+  ASSERT_EQ(file.Open(), 1);
+  char buffer[4] = {};
+  EXPECT_EQ(file.ReadAt(6, buffer, 4), 1);
+  EXPECT_EQ(std::string(buffer, 4), "6789");
+  EXPECT_EQ(file.ReadAt(7, buffer, 4), 0) << "one byte short";
+  EXPECT_EQ(file.ReadAt(0x80000000u, buffer, 1), 0);
+  EXPECT_EQ(file.ReadAt(std::uint64_t{0xFFFFFFFF} * 741, buffer, 1), 0);
+  EXPECT_EQ(file.seen, (std::vector<std::int16_t>{0, EINVAL, EINVAL}));
+}
+
 TEST_F(FileTest, SeeksFromStartCurrentAndEnd) {
   FDNFile file;
   Name(file, "DATA.BIN");

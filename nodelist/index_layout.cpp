@@ -54,7 +54,6 @@
 // byte is above 32, from whatever source, come back as an empty page, all zero, which the
 // searches report as a damaged index. The store hook never sees such a page.
 #include <cstring>
-#include <limits>
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
@@ -96,10 +95,8 @@ bool CountFits(const std::uint8_t* buffer) {
 // whole or its offset does not fit a file position.
 bool ReadPageFromFile(FDNFile& file, std::uint8_t* buffer, std::uint32_t page,
                       std::uint32_t pageSize) {
-  const std::uint64_t offset = static_cast<std::uint64_t>(page) * pageSize;
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
-  if (file.Seek(static_cast<std::int32_t>(offset), 0) == 0) return false;
-  return file.Read(buffer, static_cast<std::uint16_t>(pageSize), 1, 1) != 0;
+  return file.ReadAt(std::uint64_t{page} * pageSize, buffer,
+                     static_cast<std::uint16_t>(pageSize)) != 0;
 }
 
 // What the fetch needs to know of one index.

@@ -54,6 +54,9 @@ class FDNFile {
   int Read(void* buffer, std::uint16_t size, std::uint16_t count, std::int16_t exact);
   // Reads up to size bytes; returns the number read (0 without a stream). For text lines.
   std::size_t ReadSome(void* buffer, std::size_t size);
+  // Positions at offset and reads size bytes exactly: 1 when all were read. An offset beyond a
+  // 32-bit signed file position fails with EINVAL. For headers, pages and records.
+  int ReadAt(std::uint64_t offset, void* buffer, std::uint16_t size);
 
   char path[kFDNPathSize];
   std::int16_t isOpen;

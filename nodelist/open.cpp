@@ -22,7 +22,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
@@ -51,10 +50,8 @@ void LockFileName(const char* systemDir, int slot, std::int16_t task, char* out,
 }
 
 // Reads size bytes at offset; false unless all of them were read.
-bool ReadAt(FDNFile& file, std::uint32_t offset, std::uint8_t* buffer, std::size_t size) {
-  if (offset > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return false;
-  if (file.Seek(static_cast<std::int32_t>(offset), 0) == 0) return false;
-  return file.Read(buffer, static_cast<std::uint16_t>(size), 1, 1) != 0;
+bool ReadAt(FDNFile& file, std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+  return file.ReadAt(offset, buffer, static_cast<std::uint16_t>(size)) != 0;
 }
 
 // Reads the root page named by header into root (pageSize bytes). False when the page number is
@@ -63,9 +60,7 @@ bool ReadAt(FDNFile& file, std::uint32_t offset, std::uint8_t* buffer, std::size
 bool ReadRootPage(FDNFile& file, const std::uint8_t* header, std::uint32_t pageSize,
                   std::uint8_t* root) {
   const std::uint32_t page = fdn::GetLE32(header + fdn::kHeaderRootPage);
-  const std::uint64_t offset = static_cast<std::uint64_t>(page) * pageSize;
-  bool good = page != 0 && offset <= std::numeric_limits<std::uint32_t>::max() &&
-              ReadAt(file, static_cast<std::uint32_t>(offset), root, pageSize);
+  bool good = page != 0 && ReadAt(file, std::uint64_t{page} * pageSize, root, pageSize);
   good = good && root[fdn::kPageCount] != 0 && root[fdn::kPageCount] <= fdn::kMaxPageEntries;
   if (!good) std::memset(root, 0, pageSize);
   return good;
