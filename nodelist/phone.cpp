@@ -291,9 +291,10 @@ std::int16_t FrontDoorNode::TranslateNumber(const char* number, char* output,
 }
 
 std::int16_t FrontDoorNode::TranslatePhone(FDNFind& find, char* output) {
+  // A handle that is stale or not this object's is refused as such, closed nodelist or not.
   std::int16_t refusal = 0;
-  if (find.stamp < openTime || find.owner != this) refusal = StaleFind;
   if (IsClosed()) refusal = NodelistClosed;
+  if (find.stamp < openTime || find.owner != this) refusal = StaleFind;
   if (refusal != 0) {
     if (output != nullptr) output[0] = 0;
     OnError(refusal);

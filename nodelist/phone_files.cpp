@@ -37,7 +37,8 @@ bool ReadItem(FDNFile& file, std::uint8_t* buffer, std::uint32_t n, std::uint32_
 
 // Gives page n from the resident root or from the file. A page number 0 or a page without
 // entries reports error 25; a count above 32 is refused without a code of its own. The caller
-// reports the unreadable page.
+// reports the unreadable page. The resident root is checked like a page read from the file, so
+// that a root the open found damaged (and kept as an empty page) fails as it would unkept.
 int FrontDoorNode::ReadPhonePage(std::uint8_t* buffer, std::uint32_t page) {
   if (page == 0) {
     OnError(PhoneIdxEmpty);

@@ -375,6 +375,8 @@ TEST(TranslateNumber, DamagedTablesFailInsideTheirBuffers) {
     void (*damage)(PhoneTable&);
   } cases[] = {
       {"count above 32", 30, [](PhoneTable& t) { t.index.pages[0].countOverride = 33; }},
+      {"resident root without entries", 30,
+       [](PhoneTable& t) { t.index.pages[0].countOverride = 0; }},
       {"key length above 20", 30,
        [](PhoneTable& t) { t.index.pages[0].entries[0].keyLengthOverride = 21; }},
       {"dial text above 40", 31, [](PhoneTable& t) { t.records[1].lengthOverride = 41; }},
@@ -462,6 +464,15 @@ TEST(TranslateNumber, OnDemandFilesAreClosedOnEveryExit) {
 
 // --- Through a search handle on an opened nodelist -----------------------------------------------
 
+// A handle of the node on a record, made since the node's last open.
+FDNFind FreshHandle(FrontDoorNode& node, FDNRecordRef ref) {
+  FDNFind find;
+  find.owner = &node;
+  find.stamp = node.openTime;
+  find.recordRef = ref;
+  return find;
+}
+
 TEST(TranslatePhone, OwnCostRefusalsAndCountryCode) {
   struct Case {
     const char* name;
@@ -500,11 +511,9 @@ TEST(TranslatePhone, OwnCostRefusalsAndCountryCode) {
     FrontDoorNode node(directory.c_str(), directory.c_str(), 0);
     ASSERT_FALSE(node.IsClosed());
     node.ClearError();
-    FDNFind find;
-    find.owner = &node;
-    find.stamp = node.openTime;
-    find.recordRef = c.system < 0 ? fdn::MakeRef(fdn::kRefKindNodeFda, 99)
-                                  : written.refs[static_cast<std::size_t>(c.system)];
+    FDNFind find =
+        FreshHandle(node, c.system < 0 ? fdn::MakeRef(fdn::kRefKindNodeFda, 99)
+                                       : written.refs[static_cast<std::size_t>(c.system)]);
     char output[81] = "before";
     EXPECT_EQ(node.TranslatePhone(find, output), c.cost);
     EXPECT_STREQ(output, c.output);
@@ -538,6 +547,8 @@ TEST(TranslatePhone, RefusedHandlesAndClosedNodelist) {
       {"of another nodelist", &other, 0, false, 13},
       {"no owner", nullptr, 0, false, 13},
       {"closed", &node, 0, true, 29},
+      {"closed, and of another nodelist", &other, 0, true, 13},
+      {"closed, and older than the open", &node, -1, true, 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -598,10 +609,7 @@ TEST(TranslatePhone, DefaultsFoundAtOpenInEveryFileMode) {
       EXPECT_NE(node.domDefault, node.intlDefault);
     }
     node.ClearError();
-    FDNFind find;
-    find.owner = &node;
-    find.stamp = node.openTime;
-    find.recordRef = written.refs[0];
+    FDNFind find = FreshHandle(node, written.refs[0]);
     char output[81] = "before";
     EXPECT_EQ(node.TranslatePhone(find, output), c.cost);
     EXPECT_STREQ(output, c.output);
