@@ -190,6 +190,8 @@ TEST(TranslateNumber, WorkedExamplesOverFlatAndDeepTrees) {
       {"cost -32768 is the domestic cost", {{"12", "X", -32768}}, "1234", "X34", 2},
       {"cost -1 is the international cost", {{"12", "X", -1}}, "1234", "X34", 9},
       {"cost -1 stays without INTL", {{"12", "X", -1}}, "1234", "X34", -1, true},
+      {"domestic cost -1 in turn the international", {{"12", "X", -32768}}, "1234", "X34", 9,
+       false, -1},
       {"a default's own -1 is not replaced", {}, "49-89-1234", "089-1234", -1, false, -1},
       {"-U is unpublished", {}, "-Unpublished-", "-Unpublished-", 9},
       {"-u is unpublished", {}, "-unlisted", "-unlisted", 9},
