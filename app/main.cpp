@@ -1,20 +1,15 @@
 // Kestrel: writes one gateway user line for every point that FrontDoor's compiled nodelist holds
 // under the nodes named in the configuration file.
-#include <csignal>
 #include <cstdlib>
 
 #include "app/arguments.h"
 #include "app/driver.h"
+#include "platform/platform.h"
 
 int main(int argc, char** argv) {
   // A console that goes away (kestrel | head) and a file size limit make writes fail instead of
   // killing the run, so the run still ends through std::exit and the task lock file is deleted.
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifdef SIGXFSZ
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  platform::ReportWriteFailuresAsErrors();
   ShowBanner();
   ParseArguments(argc, argv);
   RunExport();

@@ -84,6 +84,12 @@ bool UpperCaseTable(std::uint8_t upper[128]);
 // The same for a given code page number.
 bool UpperCaseTableFor(int codePage, std::uint8_t upper[128]);
 
+// --- Process ---------------------------------------------------------------------------
+
+// From now on a write to a closed pipe or past the file size limit fails with EPIPE or EFBIG
+// instead of ending the process, so the program still ends through its own exit path.
+void ReportWriteFailuresAsErrors();
+
 // --- Errors ------------------------------------------------------------------------------
 
 // The system's text for an error number; "Unknown error" for a number outside its list.
