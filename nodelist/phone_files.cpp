@@ -10,7 +10,6 @@
 // (a length byte and up to 40 characters) at byte 4 and a signed 16-bit cost at byte 45.
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
@@ -18,19 +17,11 @@
 
 namespace {
 
-// The byte offset of item n of the given size, or -1 when it lies beyond a 32-bit signed seek.
-std::int32_t ItemOffset(std::uint32_t n, std::uint32_t size) {
-  const std::uint32_t limit = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
-  if (size == 0 || n > limit / size) return -1;
-  return static_cast<std::int32_t>(n * size);
-}
-
-bool ReadItem(FDNFile& file, std::uint8_t* buffer, std::uint32_t n, std::uint32_t size) {
+// Item n of the given size, read whole; false when the file is not open or the item lies beyond
+// a 32-bit signed position.
+bool ReadItem(FDNFile& file, std::uint8_t* buffer, std::uint32_t n, std::uint16_t size) {
   if (!file.isOpen) return false;
-  const std::int32_t offset = ItemOffset(n, size);
-  if (offset < 0) return false;
-  if (!file.Seek(offset, 0)) return false;
-  return file.Read(buffer, static_cast<std::uint16_t>(size), 1, 1) != 0;
+  return file.ReadAt(static_cast<std::uint64_t>(n) * size, buffer, size) != 0;
 }
 
 }  // namespace

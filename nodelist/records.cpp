@@ -59,9 +59,7 @@ void LimitTextLength(std::uint8_t* field, std::size_t capacity) {
 // Record number record of FDNODE.FDA into the record area.
 bool FetchNodeData(FrontDoorNode& nl, FDNFile& file, std::uint32_t record) {
   const std::uint64_t offset = static_cast<std::uint64_t>(record) * fdn::kNodeRecordSize;
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) return false;
-  if (!file.Seek(static_cast<std::int32_t>(offset), 0)) return false;
-  if (!file.Read(nl.recordArea, fdn::kNodeRecordSize, 1, 1)) return false;
+  if (!file.ReadAt(offset, nl.recordArea, fdn::kNodeRecordSize)) return false;
   nl.lineArea[0] = 0;
   LimitTextLength(nl.recordArea + fdn::kRecordSystemName, fdn::kSystemNameMax);
   LimitTextLength(nl.recordArea + fdn::kRecordLocation, fdn::kLocationMax);
