@@ -18,74 +18,20 @@ namespace {
 
 using fdn::kNodelistEntrySize;
 
-enum class Step { Moved, None, Damaged };
-
 const std::uint8_t* NodeEntry(const std::uint8_t* page, int i) {
   return fdn::EntryAt(page, kNodelistEntrySize, i);
 }
 
-// Goes down from the current level into child and on along the left children to a leaf, whose
-// entry 0 becomes the current entry. page receives each page on the way.
-Step DescendLeftmost(FrontDoorNode& self, FDNFind& find, std::uint8_t* page, std::uint32_t child) {
-  for (;;) {
-    if (find.depth >= fdn::kMaxDepth) return Step::Damaged;
-    if (child == 0 || fdn::PageOnPath(find, find.depth, child)) return Step::Damaged;
-    ++find.depth;
-    fdn::PathPage(find, find.depth) = child;
-    fdn::PathSlot(find, find.depth) = 0;
-    self.ReadNodelistPage(page, child);
-    const int count = fdn::PageCount(page);
-    if (!fdn::UsableCount(count)) return Step::Damaged;
-    fdn::PathCount(find, find.depth) = fdn::Slot16(count);
-    if (fdn::IsLeaf(page)) return Step::Moved;
-    child = fdn::ChildBefore(page, kNodelistEntrySize, 0);
-  }
-}
-
-// Climbs the path until a level whose slot still names an entry of its page.
-Step ClimbUp(FrontDoorNode& self, FDNFind& find, std::uint8_t* page) {
-  for (;;) {
-    --find.depth;
-    if (find.depth <= 0) {
-      find.depth = 0;
-      return Step::None;
-    }
-    self.ReadNodelistPage(page, fdn::PathPage(find, find.depth));
-    const int count = fdn::PageCount(page);
-    const int slot = fdn::PathSlot(find, find.depth);
-    if (!fdn::UsableCount(count) || slot < 0 || slot > count) return Step::Damaged;
-    if (slot < count) return Step::Moved;
-  }
-}
-
-// The successor step proper; page holds the page of the handle's current level.
-Step StepFrom(FrontDoorNode& self, FDNFind& find, std::uint8_t* page) {
-  const int count = fdn::PageCount(page);
-  const int slot = fdn::PathSlot(find, find.depth);
-  if (!fdn::UsableCount(count) || slot < 0 || slot > count) return Step::Damaged;
-  const bool leaf = fdn::IsLeaf(page);
-  if (slot < count - 1 || (slot == count - 1 && !leaf)) {
-    fdn::PathSlot(find, find.depth) = fdn::Slot16(slot + 1);
-    if (leaf) return Step::Moved;
-    if (slot + 1 < count &&
-        FrontDoorNode::CompareKeys(find.key, self.EntryKey(NodeEntry(page, slot + 1))) > 0) {
-      return Step::None;
-    }
-    return DescendLeftmost(self, find, page, fdn::RightChild(NodeEntry(page, slot)));
-  }
-  return ClimbUp(self, find, page);
-}
-
 // Runs the step on a page already in hand and settles the handle: 0 moved, 1 no further entry.
 int FinishStep(FrontDoorNode& self, FDNFind& find, std::uint8_t* page) {
-  const Step step = StepFrom(self, find, page);
+  const fdn::PathStep step = fdn::StepPath(self, find, fdn::kNodelistPages, page);
   fdn::MarkWorked(self, find);
-  if (step == Step::Damaged) {
+  if (step == fdn::PathStep::Damaged) {
     find.depth = 0;
     self.OnError(FrontDoorNode::NodelistIdxEmpty);
     return 1;
   }
-  if (step == Step::None) return 1;
+  if (step == fdn::PathStep::None) return 1;
   fdn::FillFromNodeEntry(find, NodeEntry(page, fdn::PathSlot(find, find.depth)));
   return 0;
 }
@@ -132,18 +78,12 @@ Descent Descend(FrontDoorNode& self, FDNFind& find, const char* key, std::uint32
   std::uint32_t current = startPage;
   find.depth = 1;
   for (;;) {
-    if (current == 0 || fdn::PageOnPath(find, find.depth - 1, current)) return Descent::Damaged;
-    self.ReadNodelistPage(page, current);
-    const int count = fdn::PageCount(page);
-    if (!fdn::UsableCount(count)) return Descent::Damaged;
-    fdn::PathPage(find, find.depth) = current;
-    fdn::PathCount(find, find.depth) = fdn::Slot16(count);
+    if (!fdn::EnterPage(self, find, fdn::kNodelistPages, page, current)) return Descent::Damaged;
     std::uint32_t child = 0;
     const Level level = DescendLevel(self, find, key, page, child);
     if (level == Level::Match) return Descent::Match;
     if (level == Level::Stop) return Descent::Stopped;
-    if (find.depth >= fdn::kMaxDepth) return Descent::Damaged;
-    ++find.depth;
+    if (!fdn::DeeperLevel(find)) return Descent::Damaged;
     current = child;
   }
 }

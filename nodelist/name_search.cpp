@@ -71,18 +71,12 @@ Descent DescendByName(FrontDoorNode& self, FDNFind& find, const char* key, std::
   int matchLevel = 0;
   find.depth = 1;
   for (;;) {
-    if (current == 0 || fdn::PageOnPath(find, find.depth - 1, current)) return Descent::Damaged;
-    self.ReadUserlistPage(page, current);
-    const int count = fdn::PageCount(page);
-    if (!fdn::UsableCount(count)) return Descent::Damaged;
-    fdn::PathPage(find, find.depth) = current;
-    fdn::PathCount(find, find.depth) = fdn::Slot16(count);
+    if (!fdn::EnterPage(self, find, fdn::kUserlistPages, page, current)) return Descent::Damaged;
     std::uint32_t child = 0;
     const Level level = NameLevel(key, find, page, child, matchLevel);
     if (level == Level::Match) return Descent::Match;
     if (level == Level::Stop) break;
-    if (find.depth >= fdn::kMaxDepth) return Descent::Damaged;
-    ++find.depth;
+    if (!fdn::DeeperLevel(find)) return Descent::Damaged;
     current = child;
   }
   if (matchLevel == 0) return Descent::None;
@@ -92,54 +86,6 @@ Descent DescendByName(FrontDoorNode& self, FDNFind& find, const char* key, std::
   const int slot = fdn::PathSlot(find, find.depth);
   if (!fdn::UsableCount(count) || slot < 0 || slot >= count) return Descent::Damaged;
   return Descent::Match;
-}
-
-enum class Step { Matched, Failed, Damaged };
-
-// Down from an internal page into the right child of entry slot, then along the left children.
-Step DownToLeaf(FrontDoorNode& self, FDNFind& find, std::uint8_t* page, std::uint32_t child) {
-  for (;;) {
-    if (find.depth >= fdn::kMaxDepth) return Step::Damaged;
-    if (child == 0 || fdn::PageOnPath(find, find.depth, child)) return Step::Damaged;
-    ++find.depth;
-    fdn::PathPage(find, find.depth) = child;
-    fdn::PathSlot(find, find.depth) = 0;
-    self.ReadUserlistPage(page, child);
-    const int count = fdn::PageCount(page);
-    if (!fdn::UsableCount(count)) return Step::Damaged;
-    fdn::PathCount(find, find.depth) = fdn::Slot16(count);
-    if (fdn::IsLeaf(page))
-      return CompareName(find.key, page, 0) == 0 ? Step::Matched : Step::Failed;
-    child = fdn::ChildBefore(page, kUserlistEntrySize, 0);
-  }
-}
-
-Step ClimbToNext(FrontDoorNode& self, FDNFind& find, std::uint8_t* page) {
-  for (;;) {
-    --find.depth;
-    if (find.depth <= 0) {
-      find.depth = 0;
-      return Step::Failed;
-    }
-    self.ReadUserlistPage(page, fdn::PathPage(find, find.depth));
-    const int count = fdn::PageCount(page);
-    const int slot = fdn::PathSlot(find, find.depth);
-    if (!fdn::UsableCount(count) || slot < 0 || slot > count) return Step::Damaged;
-    if (slot != count) return CompareName(find.key, page, slot) == 0 ? Step::Matched : Step::Failed;
-  }
-}
-
-Step StepName(FrontDoorNode& self, FDNFind& find, std::uint8_t* page) {
-  const int count = fdn::PageCount(page);
-  const int slot = fdn::PathSlot(find, find.depth);
-  if (!fdn::UsableCount(count) || slot < 0 || slot > count) return Step::Damaged;
-  const bool leaf = fdn::IsLeaf(page);
-  if (!(slot < count - 1 || (slot == count - 1 && !leaf))) return ClimbToNext(self, find, page);
-  fdn::PathSlot(find, find.depth) = fdn::Slot16(slot + 1);
-  const int order = slot + 1 < count ? CompareName(find.key, page, slot + 1) : -1;
-  if (leaf) return order == 0 ? Step::Matched : Step::Failed;
-  if (order > 0) return Step::Failed;
-  return DownToLeaf(self, find, page, fdn::RightChild(UserEntry(page, slot)));
 }
 
 }  // namespace
@@ -205,13 +151,17 @@ int FrontDoorNode::NextNameMatch(FDNFind& find) {
   }
   std::uint8_t* page = buffer.get();
   ReadUserlistPage(page, fdn::PathPage(find, find.depth));
-  const Step step = StepName(*this, find, page);
+  const fdn::PathStep step = fdn::StepPath(*this, find, fdn::kUserlistPages, page);
   fdn::MarkWorked(*this, find);
-  if (step == Step::Matched) {
-    fdn::FillFromUserEntry(find, UserEntry(page, fdn::PathSlot(find, find.depth)));
-    return 0;
+  // The step succeeds when the entry it moved to still matches the handle's key.
+  if (step == fdn::PathStep::Moved) {
+    const std::uint8_t* entry = UserEntry(page, fdn::PathSlot(find, find.depth));
+    if (CompareKeys(find.key, fdn::NameKeyOf(entry)) == 0) {
+      fdn::FillFromUserEntry(find, entry);
+      return 0;
+    }
   }
-  if (step == Step::Damaged) {
+  if (step == fdn::PathStep::Damaged) {
     find.depth = 0;
     OnError(UserlistIdxEmpty);
   }
