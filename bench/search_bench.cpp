@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "nodelist/nodelist.h"
+#include "nodelist/search_fixture.h"
 #include "testing/nodelist_writer.h"
 
 namespace {
@@ -24,22 +25,6 @@ namespace {
 constexpr std::uint32_t kEntries = 200000;
 constexpr std::uint16_t kPoints = 100;
 const fdtest::Address kPointBoss = {1, 1000, 1, 0};
-
-class CountingNode : public FrontDoorNode {
- public:
-  explicit CountingNode(const char* dir)
-      : FrontDoorNode(dir, "", static_cast<std::uint16_t>(NoLockFile | Closed), 0) {}
-  int LookupNodelistPage(std::uint8_t*, std::uint32_t) override {
-    ++nodelistFetches;
-    return 0;
-  }
-  int LookupUserlistPage(std::uint8_t*, std::uint32_t) override {
-    ++userlistFetches;
-    return 0;
-  }
-  std::int64_t nodelistFetches = 0;
-  std::int64_t userlistFetches = 0;
-};
 
 fdtest::System Generated(const fdtest::Address& address, std::uint32_t number) {
   fdtest::System system;
@@ -71,7 +56,9 @@ struct Shared {
       addresses.push_back(a);
     }
     written = fdtest::WriteNodelist(dir.path(), list);
-    node = std::make_unique<CountingNode>(dir.path().c_str());
+    node = std::make_unique<fdsearch::CountingNode>(
+        dir.path().c_str(),
+        static_cast<std::uint16_t>(FrontDoorNode::NoLockFile | FrontDoorNode::Closed));
     if (node->Open() == 0) throw std::runtime_error("the generated nodelist does not open");
     for (const fdtest::System& s : list.systems) {
       std::string name = s.sysop;
@@ -81,7 +68,7 @@ struct Shared {
   }
   fdtest::TempDir dir;
   fdtest::WrittenNodelist written;
-  std::unique_ptr<CountingNode> node;
+  std::unique_ptr<fdsearch::CountingNode> node;
   std::vector<fdtest::Address> addresses;
   std::vector<std::string> names;
 };

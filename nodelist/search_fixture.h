@@ -1,6 +1,7 @@
-// Fixtures of the search tests: a nodelist directory made by the project's writer, optionally with
-// NODELIST.FDX or USERLIST.FDX replaced by explicitly drawn pages, opened by a nodelist object that
-// counts the index pages it fetches beyond the resident roots.
+// Fixtures of the search tests and the search benchmark: a nodelist directory made by the
+// project's writer, optionally with NODELIST.FDX or USERLIST.FDX replaced by explicitly drawn
+// pages, opened by a nodelist object that counts the index pages it fetches beyond the resident
+// roots.
 #pragma once
 
 #include <cstdint>
