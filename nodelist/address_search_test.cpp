@@ -120,6 +120,51 @@ TEST(AddressStep, PathThatHoldsNoLevelAnswersOneWithoutReading) {
   EXPECT_EQ(node->nodelistFetches, 0);
 }
 
+// Each descent and each step works in one page buffer of its own, and the root page comes from
+// memory: only the pages below it reach the lookup hook.
+TEST(AddressSearch, OnePageBufferPerOperationAndTheRootFromMemory) {
+  SearchDir dir;
+  dir.SetNodelistPages(SmallTree());
+  auto node = dir.Open();
+  ASSERT_FALSE(node->IsClosed());
+  int buffers = 0;
+  fdn::SetAllocationFailure([&buffers](std::size_t size) {
+    if (size == fdn::kNodelistPageSize) ++buffers;
+    return false;
+  });
+  struct Case {
+    const char* what;
+    std::uint16_t start;  // the descent's node
+    int steps;            // then this many steps
+    std::uint16_t landsOn;
+    long fetches;  // of the last operation
+  };
+  const std::vector<Case> cases = {
+      {"an entry of the root", 20, 0, 20, 0},
+      {"an entry of a leaf", 25, 0, 25, 1},
+      {"a gap that climbs back to the root", 12, 0, 20, 1},
+      {"a step inside a leaf", 25, 1, 30, 1},
+      {"a step up to the root", 30, 1, 40, 1},
+      {"a step down from the root", 20, 1, 25, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FDNFind find;
+    buffers = 0;
+    node->nodelistFetches = 0;
+    ASSERT_NE(Descend(*node, find, {1, 1, c.start, 0}), -1);
+    for (int i = 0; i < c.steps; ++i) {
+      buffers = 0;
+      node->nodelistFetches = 0;
+      ASSERT_EQ(node->NextAddressEntry(find, nullptr), 0);
+    }
+    EXPECT_EQ(find.node, c.landsOn);
+    EXPECT_EQ(buffers, 1);
+    EXPECT_EQ(node->nodelistFetches, c.fetches);
+  }
+  fdn::SetAllocationFailure(nullptr);
+}
+
 // Bulk-built trees with fan-out 2 force every depth up to the path's five levels; nodes are
 // spaced by two so that every gap between entries (on internal pages and leaves) is tried.
 TEST(AddressSearch, EveryEntryAndEveryGapInTreesOfDepthOneToFive) {
@@ -222,18 +267,40 @@ TEST(AddressDescent, FiveLevelsAreStillReadAndSixAreRefused) {
 }
 
 TEST(AddressStep, DamagedPagesMetDuringAStepEndIt) {
-  // The root's entry leads right into a page with no entries.
-  SearchDir dir;
-  dir.SetNodelistPages({{.leftChild = 2, .entries = {N(1, 1, 20, 0, 3)}},
-                        {.entries = {N(1, 1, 5)}},
-                        {.entries = {N(1, 1, 25)}, .countOverride = 0}});
-  auto node = dir.Open();
-  FDNFind find;
-  ASSERT_NE(Descend(*node, find, {1, 1, 20, 0}), -1);
-  node->ClearError();
-  EXPECT_EQ(node->NextAddressEntry(find, nullptr), 1);
-  EXPECT_EQ(node->GetError(), FrontDoorNode::NodelistIdxEmpty);
-  EXPECT_EQ(find.node, 20);
+  // The step from the root's entry 1:1/20 goes down into the entry's right child.
+  struct Case {
+    const char* what;
+    std::vector<NodePage> pages;
+  };
+  const std::vector<Case> cases = {
+      {"a child with no entries",
+       {{.leftChild = 2, .entries = {N(1, 1, 20, 0, 3)}},
+        {.entries = {N(1, 1, 5)}},
+        {.entries = {N(1, 1, 25)}, .countOverride = 0}}},
+      {"a child 0",
+       {{.leftChild = 2, .entries = {N(1, 1, 20, 0, 0), N(1, 1, 30, 0, 2)}},
+        {.entries = {N(1, 1, 5)}}}},
+      {"a child that is the root",
+       {{.leftChild = 2, .entries = {N(1, 1, 20, 0, 1)}}, {.entries = {N(1, 1, 5)}}}},
+      {"a left child that leads back to the root",
+       {{.leftChild = 2, .entries = {N(1, 1, 20, 0, 3)}},
+        {.entries = {N(1, 1, 5)}},
+        {.leftChild = 1, .entries = {N(1, 1, 25)}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SearchDir dir;
+    dir.SetNodelistPages(c.pages);
+    auto node = dir.Open();
+    FDNFind find;
+    ASSERT_NE(Descend(*node, find, {1, 1, 20, 0}), -1);
+    node->ClearError();
+    EXPECT_EQ(node->NextAddressEntry(find, nullptr), 1);
+    EXPECT_EQ(node->GetError(), FrontDoorNode::NodelistIdxEmpty);
+    EXPECT_EQ(find.node, 20);
+    EXPECT_LE(node->nodelistFetches, 5);
+    EXPECT_EQ(node->NextAddressEntry(find, nullptr), 1);  // the path is given up
+  }
 }
 
 TEST(AddressStep, LeafRewrittenWithCountAboveThirtyTwoBetweenDescentAndStep) {

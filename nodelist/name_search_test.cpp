@@ -160,6 +160,28 @@ TEST(NameSearch, AcceptThatRefusesEverythingOrTakesEveryOther) {
   EXPECT_EQ(Sysops(*node, even, "Smith"), (Refs{2, 4}));
 }
 
+// The descent and each step work in one page buffer of their own, the root page from memory.
+TEST(NameSearch, OnePageBufferPerOperationAndTheRootFromMemory) {
+  SearchDir dir;
+  dir.SetUserlistPages(SmithTree());
+  auto node = dir.Open();
+  int buffers = 0;
+  fdn::SetAllocationFailure([&buffers](std::size_t size) {
+    if (size == fdn::kUserlistPageSize) ++buffers;
+    return false;
+  });
+  FDNFind find;
+  ASSERT_EQ(node->FindSysop(find, "Smith"), 0);  // the root's match, then the left leaf's
+  EXPECT_EQ(buffers, 1);
+  EXPECT_EQ(node->userlistFetches, 1);
+  buffers = 0;
+  ASSERT_EQ(node->FindNext(find), 0);  // up from the leaf to the root's entry
+  EXPECT_EQ(find.recordRef, 3u);
+  EXPECT_EQ(buffers, 1);
+  EXPECT_EQ(node->userlistFetches, 2);
+  fdn::SetAllocationFailure(nullptr);
+}
+
 std::vector<UserPage> UserChain(int levels) {
   std::vector<UserPage> pages;
   for (int i = 1; i < levels; ++i) {
