@@ -24,7 +24,7 @@ const std::uint8_t* NodeEntry(const std::uint8_t* page, int i) {
 
 // Runs the step on a page already in hand and settles the handle: 0 moved, 1 no further entry.
 int FinishStep(FrontDoorNode& self, FDNFind& find, std::uint8_t* page) {
-  const fdn::PathStep step = fdn::StepPath(self, find, fdn::kNodelistPages, page);
+  const fdn::PathStep step = fdn::StepPath(self, find, fdn::kNodelistTree, page);
   fdn::MarkWorked(self, find);
   if (step == fdn::PathStep::Damaged) {
     find.depth = 0;
@@ -78,7 +78,7 @@ Descent Descend(FrontDoorNode& self, FDNFind& find, const char* key, std::uint32
   std::uint32_t current = startPage;
   find.depth = 1;
   for (;;) {
-    if (!fdn::EnterPage(self, find, fdn::kNodelistPages, page, current)) return Descent::Damaged;
+    if (!fdn::EnterPage(self, find, fdn::kNodelistTree, page, current)) return Descent::Damaged;
     std::uint32_t child = 0;
     const Level level = DescendLevel(self, find, key, page, child);
     if (level == Level::Match) return Descent::Match;

@@ -71,7 +71,7 @@ Descent DescendByName(FrontDoorNode& self, FDNFind& find, const char* key, std::
   int matchLevel = 0;
   find.depth = 1;
   for (;;) {
-    if (!fdn::EnterPage(self, find, fdn::kUserlistPages, page, current)) return Descent::Damaged;
+    if (!fdn::EnterPage(self, find, fdn::kUserlistTree, page, current)) return Descent::Damaged;
     std::uint32_t child = 0;
     const Level level = NameLevel(key, find, page, child, matchLevel);
     if (level == Level::Match) return Descent::Match;
@@ -151,7 +151,7 @@ int FrontDoorNode::NextNameMatch(FDNFind& find) {
   }
   std::uint8_t* page = buffer.get();
   ReadUserlistPage(page, fdn::PathPage(find, find.depth));
-  const fdn::PathStep step = fdn::StepPath(*this, find, fdn::kUserlistPages, page);
+  const fdn::PathStep step = fdn::StepPath(*this, find, fdn::kUserlistTree, page);
   fdn::MarkWorked(*this, find);
   // The step succeeds when the entry it moved to still matches the handle's key.
   if (step == fdn::PathStep::Moved) {

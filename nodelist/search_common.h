@@ -112,14 +112,14 @@ inline bool PageOnPath(const FDNFind& find, int levels, std::uint32_t page) {
 // --- Moving along the path ------------------------------------------------------------------
 
 // How a search reaches the pages of one index file and the key of one of its entries.
-struct IndexPages {
+struct IndexTree {
   int (FrontDoorNode::*fetch)(std::uint8_t* buffer, std::uint32_t page);
   std::size_t entrySize;
   const char* (*keyOf)(FrontDoorNode& node, const std::uint8_t* entry);
 };
 
-extern const IndexPages kNodelistPages;
-extern const IndexPages kUserlistPages;
+extern const IndexTree kNodelistTree;
+extern const IndexTree kUserlistTree;
 
 // Adds a level to the handle's path: false when the path already holds five.
 bool DeeperLevel(FDNFind& find);
@@ -127,7 +127,7 @@ bool DeeperLevel(FDNFind& find);
 // Fetches page number into page as the level find.depth of the handle's path and records its
 // number and count there. False for a damaged index: the number is 0, already stands on a level
 // above (the tree would go round), or the page's count is not 1 to 32.
-bool EnterPage(FrontDoorNode& node, FDNFind& find, const IndexPages& index, std::uint8_t* page,
+bool EnterPage(FrontDoorNode& node, FDNFind& find, const IndexTree& index, std::uint8_t* page,
                std::uint32_t number);
 
 enum class PathStep { Moved, None, Damaged };
@@ -135,7 +135,7 @@ enum class PathStep { Moved, None, Damaged };
 // The successor step: moves the handle's path to the next entry in key order, page holding the
 // page of the current level on entry and the page of the new current entry on return. None when
 // no entry follows, or when the handle's key sorts after the next entry of an internal page.
-PathStep StepPath(FrontDoorNode& node, FDNFind& find, const IndexPages& index, std::uint8_t* page);
+PathStep StepPath(FrontDoorNode& node, FDNFind& find, const IndexTree& index, std::uint8_t* page);
 
 // --- Entries into a handle -----------------------------------------------------------------
 

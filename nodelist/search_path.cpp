@@ -16,7 +16,7 @@ const char* UserlistKey(FrontDoorNode&, const std::uint8_t* entry) { return Name
 
 // Goes down from the current level into child and on along the left children to a leaf, whose
 // entry 0 becomes the current entry.
-PathStep DownToLeftmost(FrontDoorNode& node, FDNFind& find, const IndexPages& index,
+PathStep DownToLeftmost(FrontDoorNode& node, FDNFind& find, const IndexTree& index,
                         std::uint8_t* page, std::uint32_t child) {
   for (;;) {
     if (!DeeperLevel(find)) return PathStep::Damaged;
@@ -28,7 +28,7 @@ PathStep DownToLeftmost(FrontDoorNode& node, FDNFind& find, const IndexPages& in
 }
 
 // Climbs the path until a level whose slot still names an entry of its page.
-PathStep ClimbToNext(FrontDoorNode& node, FDNFind& find, const IndexPages& index,
+PathStep ClimbToNext(FrontDoorNode& node, FDNFind& find, const IndexTree& index,
                      std::uint8_t* page) {
   for (;;) {
     --find.depth;
@@ -46,10 +46,10 @@ PathStep ClimbToNext(FrontDoorNode& node, FDNFind& find, const IndexPages& index
 
 }  // namespace
 
-const IndexPages kNodelistPages = {&FrontDoorNode::ReadNodelistPage, kNodelistEntrySize,
-                                   &NodelistKey};
-const IndexPages kUserlistPages = {&FrontDoorNode::ReadUserlistPage, kUserlistEntrySize,
-                                   &UserlistKey};
+const IndexTree kNodelistTree = {&FrontDoorNode::ReadNodelistPage, kNodelistEntrySize,
+                                 &NodelistKey};
+const IndexTree kUserlistTree = {&FrontDoorNode::ReadUserlistPage, kUserlistEntrySize,
+                                 &UserlistKey};
 
 bool DeeperLevel(FDNFind& find) {
   if (find.depth >= kMaxDepth) return false;
@@ -57,7 +57,7 @@ bool DeeperLevel(FDNFind& find) {
   return true;
 }
 
-bool EnterPage(FrontDoorNode& node, FDNFind& find, const IndexPages& index, std::uint8_t* page,
+bool EnterPage(FrontDoorNode& node, FDNFind& find, const IndexTree& index, std::uint8_t* page,
                std::uint32_t number) {
   if (number == 0 || PageOnPath(find, find.depth - 1, number)) return false;
   (node.*index.fetch)(page, number);
@@ -68,7 +68,7 @@ bool EnterPage(FrontDoorNode& node, FDNFind& find, const IndexPages& index, std:
   return true;
 }
 
-PathStep StepPath(FrontDoorNode& node, FDNFind& find, const IndexPages& index, std::uint8_t* page) {
+PathStep StepPath(FrontDoorNode& node, FDNFind& find, const IndexTree& index, std::uint8_t* page) {
   const int count = PageCount(page);
   const int slot = PathSlot(find, find.depth);
   if (!UsableCount(count) || slot < 0 || slot > count) return PathStep::Damaged;
