@@ -1,5 +1,6 @@
 // Pieces shared by the index searches: the work page buffer, the index file kept closed between
-// operations, page and path accessors, and the copy of an entry into a search handle.
+// operations, page and path accessors, the successor step (search_path.cpp), and the copy of an
+// entry into a search handle.
 //
 // A handle's path holds level k (1 = root) at index k - 1 of pathPage, pathSlot and pathCount.
 // A page is usable when its count is 1 to 32 and its number is not 0; anything else met on the
