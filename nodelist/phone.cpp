@@ -111,6 +111,12 @@ class Translation {
     nodelist_.OnError(code);
     return result;
   }
+  // A translation that fails leaves the caller's area empty, never as it was: the result -1 is
+  // also a cost, so the caller cannot tell a failure by it.
+  std::int16_t Abandon(std::int16_t result) {
+    CopyBounded(output_, "");
+    return result;
+  }
   void TakeCost() {
     if (costTaken_) return;
     cost_ = RecordCost(record_);
@@ -142,26 +148,26 @@ std::int16_t Translation::Run(std::uint32_t root) {
   }
   OnDemandFile index(nodelist_.phoneIdx);
   if ((nodelist_.options & FrontDoorNode::PhoneIdxOnDemand) && !index.Open()) {
-    return Fail(FrontDoorNode::PhoneIdxOpenFailed, -1);
+    return Abandon(Fail(FrontDoorNode::PhoneIdxOpenFailed, -1));
   }
   OnDemandFile data(nodelist_.phoneData);
   if ((nodelist_.options & FrontDoorNode::PhoneFdaOnDemand) && !data.Open()) {
-    return Fail(FrontDoorNode::PhoneFdaOpenFailed, -1);
+    return Abandon(Fail(FrontDoorNode::PhoneFdaOpenFailed, -1));
   }
   WorkBuffer page(fdn::kPhonePageSize);
-  if (page.get() == nullptr) return Fail(FrontDoorNode::NoMemWork, 0);
+  if (page.get() == nullptr) return Abandon(Fail(FrontDoorNode::NoMemWork, 0));
   if (IsUnpublished(number_)) return Unpublished();
 
   fdn::PhonePath path;
   const fdn::PhoneStep found = fdn::DescendPhoneTree(nodelist_, number_, root, page.get(), path);
-  if (found == fdn::PhoneStep::Failed) return -1;
+  if (found == fdn::PhoneStep::Failed) return Abandon(-1);
   if (SetSpecialDefault(found, page.get(), path)) return 0;
 
   WorkBuffer record(fdn::kPhoneRecordSize);
-  if (record.get() == nullptr) return Fail(FrontDoorNode::NoMemWork, -1);
+  if (record.get() == nullptr) return Abandon(Fail(FrontDoorNode::NoMemWork, -1));
   record_ = record.get();
-  if (found == fdn::PhoneStep::Found && !Walk(page.get(), path)) return -1;
-  if (!haveText_ && !UseDefault()) return -1;
+  if (found == fdn::PhoneStep::Found && !Walk(page.get(), path)) return Abandon(-1);
+  if (!haveText_ && !UseDefault()) return Abandon(-1);
   BuildOutput();
   if (!SpecialCosts()) return -1;
   return cost_;
@@ -170,7 +176,7 @@ std::int16_t Translation::Run(std::uint32_t root) {
 // An unpublished or empty number comes back as it is, with the international default's cost.
 std::int16_t Translation::Unpublished() {
   WorkBuffer record(fdn::kPhoneRecordSize);
-  if (record.get() == nullptr) return Fail(FrontDoorNode::NoMemWork, -1);
+  if (record.get() == nullptr) return Abandon(Fail(FrontDoorNode::NoMemWork, -1));
   if (!nodelist_.ReadPhoneRecord(record.get(), nodelist_.intlDefault)) {
     CopyBounded(output_, "");
     return Fail(FrontDoorNode::BadRecord, -1);

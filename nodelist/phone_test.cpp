@@ -329,10 +329,10 @@ TEST(TranslateNumber, ErrorTable) {
     std::int16_t cost;
     const char* output;  // null: not looked at
   } cases[] = {
-      {"index missing", FrontDoorNode::PhoneIdxOnDemand, "1234", {14}, -1, nullptr},
-      {"data missing", FrontDoorNode::PhoneFdaOnDemand, "1234", {12}, -1, nullptr},
-      {"empty child page", 0, "5", {25, 30}, -1, nullptr},
-      {"record past the end", 0, "3", {31}, -1, nullptr},
+      {"index missing", FrontDoorNode::PhoneIdxOnDemand, "1234", {14}, -1, ""},
+      {"data missing", FrontDoorNode::PhoneFdaOnDemand, "1234", {12}, -1, ""},
+      {"empty child page", 0, "5", {25, 30}, -1, ""},
+      {"record past the end", 0, "3", {31}, -1, ""},
       {"unpublished, default unreadable", 0, "-U", {22}, -1, ""},
   };
   for (const Case& c : cases) {
@@ -412,6 +412,7 @@ TEST(TranslateNumber, DamagedTablesFailInsideTheirBuffers) {
     node.codes.clear();
     const Translated got = Translate(node, "1234", 1);
     EXPECT_EQ(got.cost, -1);
+    EXPECT_EQ(got.output, "");  // a failure is told by the empty output, -1 being a cost too
     ASSERT_FALSE(node.codes.empty());
     EXPECT_EQ(node.codes.back(), c.code);
   }
