@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/config_file.h"
-#include "app/decimal.h"
+#include "nodelist/decimal.h"
 #include "app/environment.h"
 #include "app/export.h"
 #include "app/globals.h"
@@ -78,7 +78,7 @@ void ShowBanner() {
 }
 
 std::int16_t TaskFromEnvironment() {
-  return static_cast<std::int16_t>(ReadDecimalLow16(Env("TASK")));
+  return static_cast<std::int16_t>(fdn::ReadDecimalLow16(Env("TASK")));
 }
 
 void RunExport() {

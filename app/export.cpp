@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/decimal.h"
+#include "nodelist/decimal.h"
 #include "app/globals.h"
 #include "nodelist/nodelist.h"
 
@@ -63,9 +63,9 @@ bool SplitSystemValue(const char* value, SystemLine& line) {
     std::printf("\nSystem address is not zone:net/node, skipped: %s", value);
     return false;
   }
-  line.zone = ReadDecimalLow16(line.address);
-  line.net = ReadDecimalLow16(colon + 1);
-  line.node = ReadDecimalLow16(slash + 1);
+  line.zone = fdn::ReadDecimalLow16(line.address);
+  line.net = fdn::ReadDecimalLow16(colon + 1);
+  line.node = fdn::ReadDecimalLow16(slash + 1);
   return true;
 }
 

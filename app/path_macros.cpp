@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/decimal.h"
+#include "nodelist/decimal.h"
 #include "app/environment.h"
 #include "app/globals.h"
 #include "platform/platform.h"
@@ -29,7 +29,7 @@ std::string Formatted(const char* format, unsigned value) {
 
 std::string MacroValue(const std::string& name) {
   if (SameName(name, "SYSPATH")) return gSystemPath;
-  if (SameName(name, "PADTASK")) return Formatted("%03u", ReadDecimalLow16(Env("TASK")));
+  if (SameName(name, "PADTASK")) return Formatted("%03u", fdn::ReadDecimalLow16(Env("TASK")));
   if (SameName(name, "YYYY")) return Formatted("%u", static_cast<unsigned>(platform::Today().year));
   if (SameName(name, "YY")) {
     return Formatted("%02u", static_cast<unsigned>(platform::Today().year - 1900));

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/decimal.h"
+#include "nodelist/decimal.h"
 
 namespace {
 
@@ -71,14 +71,14 @@ int SwitchPresent(const char* argument, const char* name) {
 int SwitchShort(const char* argument, const char* name, std::int16_t* value, int form) {
   const char* text = MatchValue(argument, name, form);
   if (text == nullptr) return 0;
-  *value = static_cast<std::int16_t>(ReadDecimalLow16(text));
+  *value = static_cast<std::int16_t>(fdn::ReadDecimalLow16(text));
   return 1;
 }
 
 int SwitchLong(const char* argument, const char* name, std::int32_t* value, int form) {
   const char* text = MatchValue(argument, name, form);
   if (text == nullptr) return 0;
-  *value = ReadDecimal(text);
+  *value = fdn::ReadDecimal(text);
   return 1;
 }
 

@@ -12,6 +12,7 @@
 
 #include "nodelist/allocation.h"
 #include "nodelist/bytes.h"
+#include "nodelist/decimal.h"
 #include "nodelist/layout.h"
 #include "nodelist/nodelist.h"
 #include "nodelist/phone_tree.h"
@@ -78,18 +79,6 @@ std::int16_t RecordCost(const std::uint8_t* record) {
 
 char* DialText(std::uint8_t* record) {
   return reinterpret_cast<char*>(record + fdn::kPhoneRecordDialText);
-}
-
-// The decimal value at the start of a number (blanks and a sign allowed), in its low 16 bits.
-std::uint16_t LeadingNumber(const char* text) {
-  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-  const bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  std::uint16_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    value = static_cast<std::uint16_t>(value * 10u + static_cast<unsigned>(*text - '0'));
-  }
-  return negative ? static_cast<std::uint16_t>(0u - value) : value;
 }
 
 std::size_t DecimalLength(std::uint16_t value) {
@@ -236,7 +225,7 @@ bool Translation::Walk(std::uint8_t* page, fdn::PhonePath& path) {
 // international one. A default of 0 leaves the output to hold the number unchanged.
 bool Translation::UseDefault() {
   const std::uint16_t country = nodelist_.CountryCode();
-  const bool domestic = LeadingNumber(number_) == country;
+  const bool domestic = fdn::ReadDecimalLow16(number_) == country;
   const std::uint32_t record = domestic ? nodelist_.domDefault : nodelist_.intlDefault;
   if (record == 0) return true;
   if (!ReadDialRecord(record)) return false;

@@ -9,9 +9,9 @@
 // failed) leaves the record empty and none current, so the next fetch tries again.
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "nodelist/bytes.h"
+#include "nodelist/decimal.h"
 #include "nodelist/layout.h"
 #include "nodelist/nodelist.h"
 #include "nodelist/record_text.h"
@@ -31,24 +31,6 @@ int SlotOfRef(FDNRecordRef ref) {
     case fdn::kRefKindPointPvt: return FrontDoorNode::PointPvtSlot;
     default: return -1;
   }
-}
-
-// A decimal number: leading white space and a sign allowed, digits up to the first non-digit,
-// 0 without digits; held to the 32-bit range.
-std::int32_t ParseSpeed(const char* text) {
-  while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
-  bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  std::int64_t value = 0;
-  constexpr std::int64_t kLimit = std::numeric_limits<std::int32_t>::max();
-  for (; *text >= '0' && *text <= '9'; ++text) {
-    value = value * 10 + (*text - '0');
-    if (value > kLimit) value = kLimit + 1;  // stays within range of the clamp below
-  }
-  if (negative) value = -value;
-  if (value > kLimit) value = kLimit;
-  if (value < -kLimit - 1) value = -kLimit - 1;
-  return static_cast<std::int32_t>(value);
 }
 
 // A length-prefixed text of the record whose length byte exceeds the field is cut to the field.
@@ -84,7 +66,7 @@ bool FetchTextRecord(FrontDoorNode& nl, FDNFile& file, std::uint32_t offset) {
   FrontDoorNode::CopyField(nl.lineArea, 2, area + fdn::kRecordSysopName, fdn::kSysopNameMax);
   char speed[kSpeedFieldMax + 1];
   FrontDoorNode::CopyField(nl.lineArea, 4, speed, kSpeedFieldMax);
-  nl.currentSpeed = ParseSpeed(speed);
+  nl.currentSpeed = fdn::ReadDecimal(speed);
   return true;
 }
 

@@ -1,8 +1,11 @@
-// The decimal reading used for switch values, the TASK variable and the numbers of a System
-// address.
+// The one decimal reading of the system: switch values, the TASK variable, the numbers of a
+// System address, the speed field of a text record and the country code at the start of a phone
+// number.
 #pragma once
 
 #include <cstdint>
+
+namespace fdn {
 
 // Reads a decimal number the way the C library's strtol does with a 32-bit long: leading white
 // space skipped, an optional sign, digits up to the first other character, 0 when there are no
@@ -13,3 +16,5 @@ std::int32_t ReadDecimal(const char* text);
 // The low 16 bits of ReadDecimal, as a task number, a short switch value or an address number
 // is kept.
 std::uint16_t ReadDecimalLow16(const char* text);
+
+}  // namespace fdn

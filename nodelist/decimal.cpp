@@ -1,8 +1,10 @@
-#include "app/decimal.h"
+#include "nodelist/decimal.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+
+namespace fdn {
 
 std::int32_t ReadDecimal(const char* text) {
   if (text == nullptr) return 0;
@@ -19,3 +21,5 @@ std::int32_t ReadDecimal(const char* text) {
 std::uint16_t ReadDecimalLow16(const char* text) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(ReadDecimal(text)) & 0xFFFFu);
 }
+
+}  // namespace fdn
