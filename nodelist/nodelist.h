@@ -99,8 +99,8 @@ class FDNFind {
   const char* ModemFlags();
   std::int16_t TranslatePhone(char* output);  // output: 81 bytes or null
 
-  FDNFind Advance();            // FindNext on owner, then a copy of the handle
-  FDNPosition Position() const;  // 0 for a handle whose path holds no entry
+  FDNFind Advance();                      // FindNext on owner, then a copy of the handle
+  FDNPosition Position() const;           // 0 for a handle whose path holds no entry
   int SetPosition(FDNPosition position);  // uses owner; 0 without one
   int SetPosition(FDNPosition position, FrontDoorNode& node);
 
@@ -211,6 +211,16 @@ class FrontDoorNode {
   int CompilerBusy();
   std::uint16_t CountryCode() const;  // second word of dialInfo
 
+  // --- Describing errors, for a caller's messages ---
+  // The meaning of a code of Error in a few words ("NODELIST.FDX cannot be opened");
+  // "unknown error code" for any other number.
+  static const char* ErrorMeaning(std::int16_t code);
+  // The file a code concerns, as this object holds it (its path, and in lastError the system's
+  // error number of its last failure), or null when the code names no file: memory, a closed
+  // nodelist, a stale handle, the lock slots, or a record reference of no known data file. For
+  // BadRecord it is the file of the last record that could not be read.
+  const FDNFile* ErrorFile(std::int16_t code) const;
+
   // --- Index layout and page fetch ---
   const char* AddressKey(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
                          std::uint16_t point);
@@ -308,14 +318,15 @@ class FrontDoorNode {
   char nodelistExt[4];
 
  private:
-  void Initialise(const char* nodelistDirectory, const char* systemDirectory,
-                  std::uint16_t opts, std::int16_t task);
+  void Initialise(const char* nodelistDirectory, const char* systemDirectory, std::uint16_t opts,
+                  std::int16_t task);
   bool lockCreated = false;  // this object created the lock file it holds
   // A directory that did not fit its field was refused: the field is empty and the open fails
   // (nodelist directory) or takes no lock file and treats the busy test as busy (system directory)
   // rather than using the current directory in its place.
   bool nodelistDirRefused = false;
   bool systemDirRefused = false;
+  const FDNFile* badRecordFile = nullptr;  // the file of the last BadRecord report, or null
   char addressKeyBuffer[17] = {};
   char entryKeyBuffer[17] = {};
 };

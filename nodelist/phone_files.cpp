@@ -51,5 +51,7 @@ int FrontDoorNode::ReadPhonePage(std::uint8_t* buffer, std::uint32_t page) {
 }
 
 int FrontDoorNode::ReadPhoneRecord(std::uint8_t* buffer, std::uint32_t record) {
-  return ReadItem(phoneData, buffer, record, fdn::kPhoneRecordSize) ? 1 : 0;
+  if (ReadItem(phoneData, buffer, record, fdn::kPhoneRecordSize)) return 1;
+  badRecordFile = &phoneData;  // for the BadRecord a failed international default reports
+  return 0;
 }

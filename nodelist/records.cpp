@@ -100,6 +100,7 @@ const char* FrontDoorNode::ReadRecord(FDNRecordRef ref) {
   if (ref == currentRef) return nullptr;
   const int slot = SlotOfRef(ref);
   if (slot < 0) {
+    badRecordFile = nullptr;
     OnError(BadRecord);
     ResetRecord();
     return lineArea;
