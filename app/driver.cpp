@@ -5,12 +5,13 @@
 #include <cstdlib>
 
 #include "app/config_file.h"
-#include "nodelist/decimal.h"
 #include "app/environment.h"
 #include "app/export.h"
 #include "app/globals.h"
+#include "app/open_failure.h"
 #include "app/report.h"
 #include "app/setup.h"
+#include "nodelist/decimal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,12 +30,7 @@ void OpenNodelist() {
   if (gNodelist.IsClosed()) gNodelist.SetTask(task);
   if (gNodelist.Open()) return;
   ShowBanner();
-  std::fputs("\nError opening nodelist indices.", stdout);
-  std::fflush(stdout);
-  ShowDriveHint(gNodelistPath);
-  if (platform::UnmappedDrive(gSemaphorePath) != platform::UnmappedDrive(gNodelistPath)) {
-    ShowDriveHint(gSemaphorePath);
-  }
+  ShowOpenFailure(gNodelist, gNodelistPath, gSemaphorePath, stdout);
   Exit(11);
 }
 

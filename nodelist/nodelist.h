@@ -286,6 +286,16 @@ class FrontDoorNode {
   void DeleteLockFile();
   static int FileExists(const char* name);
 
+  // --- The task lock file, for a caller's notices ---
+  // True when this object holds a slot and created its lock file.
+  bool HoldsLockFile() const;
+  // The system's error number of the exclusive create that failed for the slot held without a
+  // file (a missing or read-only directory); 0 when the file was created or none was tried.
+  int LockCreateError() const;
+  // The name of the held slot's lock file (system directory, FDNODE, slot, task suffix) into out;
+  // 0 when no slot is held or the name does not fit size bytes, else 1.
+  int LockFilePath(char* out, std::size_t size) const;
+
   // --- Fields, in declaration order ---
   std::int16_t notHeldOpen[4];
   std::int16_t lockSlot;
@@ -321,6 +331,7 @@ class FrontDoorNode {
   void Initialise(const char* nodelistDirectory, const char* systemDirectory, std::uint16_t opts,
                   std::int16_t task);
   bool lockCreated = false;  // this object created the lock file it holds
+  int lockCreateError = 0;   // errno of the failed create of the slot held without a file
   // A directory that did not fit its field was refused: the field is empty and the open fails
   // (nodelist directory) or takes no lock file and treats the busy test as busy (system directory)
   // rather than using the current directory in its place.

@@ -264,6 +264,7 @@ int FrontDoorNode::OpenFiles() {
 // --- Task lock files -------------------------------------------------------------------------
 
 std::int16_t FrontDoorNode::CreateLockFile() {
+  lockCreateError = 0;
   if (systemDir[0] == '\0') {
     OnError(NoSystemDir);
     options = static_cast<std::uint16_t>(options | NoLockFile);
@@ -275,6 +276,7 @@ std::int16_t FrontDoorNode::CreateLockFile() {
     const int result = platform::CreateExclusive(name);
     if (result == EEXIST) continue;
     lockCreated = result == 0;
+    lockCreateError = result;
     return static_cast<std::int16_t>(slot);
   }
   OnError(NoLockSlot);
@@ -286,6 +288,19 @@ void FrontDoorNode::DeleteLockFile() {
   char name[kSemaphoreNameSize];
   LockFileName(systemDir, lockSlot, taskNumber, name, sizeof name);
   platform::DeleteFile(name);
+}
+
+bool FrontDoorNode::HoldsLockFile() const { return lockSlot >= 0 && lockCreated; }
+
+int FrontDoorNode::LockCreateError() const { return lockSlot >= 0 ? lockCreateError : 0; }
+
+int FrontDoorNode::LockFilePath(char* out, std::size_t size) const {
+  if (lockSlot < 0 || out == nullptr || size == 0) return 0;
+  char name[kSemaphoreNameSize];
+  LockFileName(systemDir, lockSlot, taskNumber, name, sizeof name);
+  if (std::strlen(name) >= size) return 0;
+  std::memcpy(out, name, std::strlen(name) + 1);
+  return 1;
 }
 
 int FrontDoorNode::FileExists(const char* name) { return platform::IsPlainFile(name) ? 1 : 0; }

@@ -6,7 +6,9 @@
 // record came from, recordArea holds it in the FDNODE.FDA layout with NUL-terminated texts;
 // lineArea holds a text record's line. Fetching the reference that is already current reads
 // nothing. A fetch that cannot be made (unknown kind, file not available, positioning or reading
-// failed) leaves the record empty and none current, so the next fetch tries again.
+// failed) leaves the record empty and none current, so the next fetch tries again. A fetch whose
+// positioning or reading fails (a record number or text offset past the end of its file, an
+// empty read) reports BadRecord, and ErrorFile then names the data file it was read from.
 #include <cstdint>
 #include <cstring>
 
@@ -25,11 +27,16 @@ constexpr std::size_t kSpeedFieldMax = 29;
 // The dataFiles slot of a reference's file kind, or -1 for a kind that names no file.
 int SlotOfRef(FDNRecordRef ref) {
   switch (ref >> 24) {
-    case fdn::kRefKindRaw: return FrontDoorNode::RawSlot;
-    case fdn::kRefKindNodeFda: return FrontDoorNode::NodeFdaSlot;
-    case fdn::kRefKindNetPvt: return FrontDoorNode::NetPvtSlot;
-    case fdn::kRefKindPointPvt: return FrontDoorNode::PointPvtSlot;
-    default: return -1;
+    case fdn::kRefKindRaw:
+      return FrontDoorNode::RawSlot;
+    case fdn::kRefKindNodeFda:
+      return FrontDoorNode::NodeFdaSlot;
+    case fdn::kRefKindNetPvt:
+      return FrontDoorNode::NetPvtSlot;
+    case fdn::kRefKindPointPvt:
+      return FrontDoorNode::PointPvtSlot;
+    default:
+      return -1;
   }
 }
 
@@ -119,6 +126,8 @@ const char* FrontDoorNode::ReadRecord(FDNRecordRef ref) {
   if (fetched) {
     currentRef = ref;
   } else {
+    badRecordFile = &file;
+    OnError(BadRecord);
     ResetRecord();
   }
   if (perFetch) file.Close();

@@ -53,8 +53,8 @@ class RecordsTest : public ::testing::Test {
   void Write() { refs = fdtest::WriteNodelist(dir.path(), list).refs; }
 
   std::unique_ptr<FrontDoorNode> OpenNode(std::uint16_t options = 0) {
-    auto node = std::make_unique<FrontDoorNode>(Dir().c_str(), Dir().c_str(), options,
-                                                std::int16_t{0});
+    auto node =
+        std::make_unique<FrontDoorNode>(Dir().c_str(), Dir().c_str(), options, std::int16_t{0});
     EXPECT_FALSE(node->IsClosed());
     node->ClearError();
     return node;
@@ -75,10 +75,9 @@ class RecordsTest : public ::testing::Test {
   std::vector<std::uint32_t> refs;
 };
 
-constexpr std::uint16_t kAllOnDemand = FrontDoorNode::RawNodelistOnDemand |
-                                       FrontDoorNode::NodeFdaOnDemand |
-                                       FrontDoorNode::NetPvtOnDemand |
-                                       FrontDoorNode::PointPvtOnDemand;
+constexpr std::uint16_t kAllOnDemand =
+    FrontDoorNode::RawNodelistOnDemand | FrontDoorNode::NodeFdaOnDemand |
+    FrontDoorNode::NetPvtOnDemand | FrontDoorNode::PointPvtOnDemand;
 
 struct Expected {
   const char* systemName;
@@ -298,11 +297,11 @@ TEST_F(TextLinesTest, FieldsOfALine) {
   const std::vector<Case> cases = {
       {"Sys_Name,Some_Town,Joe_Sysop,1-234-567,9600,CM,XA\r\n",
        {"Sys Name", "Some Town", "Joe Sysop", "1-234-567", 9600}},
-      {"A,B,C,D,2400\r\n", {"A", "B", "C", "D", 2400}},         // no flags
+      {"A,B,C,D,2400\r\n", {"A", "B", "C", "D", 2400}},              // no flags
       {"A_1,B,C_2,D_3,28_800\r\n", {"A 1", "B", "C 2", "D 3", 28}},  // last field keeps '_'
       {"A,B_x\r\nNext,Line,Op,1,300\r\n", {"A", "B_x", "", "", 0}},  // fewer fields
-      {"A,B,C,D\n", {"A", "B", "C", "D", 0}},                   // LF alone ends it
-      {"A,B,C,D,1200\rX,Y\n", {"A", "B", "C", "D", 1200}},      // CR alone ends it
+      {"A,B,C,D\n", {"A", "B", "C", "D", 0}},                        // LF alone ends it
+      {"A,B,C,D,1200\rX,Y\n", {"A", "B", "C", "D", 1200}},           // CR alone ends it
       {"A,B,C,D, +33600x,F\r\n", {"A", "B", "C", "D", 33600}},
       {"A,B,C,D,-5,F\r\n", {"A", "B", "C", "D", -5}},
       {"A,B,C,D,99999999999999,F\r\n", {"A", "B", "C", "D", 2147483647}},
@@ -340,8 +339,9 @@ TEST_F(TextLinesTest, LongLineIsCutInTheLineArea) {
   EXPECT_EQ(find.Speed(), 9600);
 }
 
-// A reference past the end of its file reads as empty and leaves no record current.
-TEST_F(TextLinesTest, OffsetPastTheEndReadsEmpty) {
+// A reference past the end of its file reads as empty, leaves no record current and is a bad
+// record of that file.
+TEST_F(TextLinesTest, OffsetPastTheEndReadsEmptyAndIsABadRecord) {
   const std::vector<FDNRecordRef> lineRefs = WriteRaw({"A,B,C,D,9600\r\n"});
   auto node = OpenNode();
   FDNFind good = Handle(*node, lineRefs[0]);
@@ -354,8 +354,35 @@ TEST_F(TextLinesTest, OffsetPastTheEndReadsEmpty) {
     EXPECT_EQ(past.Speed(), 0);
     EXPECT_STREQ(node->lineArea, "");
     EXPECT_EQ(node->currentRef, 0u);
+    EXPECT_EQ(node->GetError(), FrontDoorNode::BadRecord) << offset;
+    EXPECT_EQ(node->ErrorFile(FrontDoorNode::BadRecord), &node->dataFiles[FrontDoorNode::RawSlot]);
+    node->ClearError();
   }
   EXPECT_STREQ(good.SysopName(), "C");
+  EXPECT_EQ(node->GetError(), 0);
+}
+
+// FDPOINT.PVT present but empty: every point's fetch is an empty read, reported as a bad record
+// of that file whether the file is held open or opened per fetch; once the file holds the line,
+// the same reference reads.
+TEST_F(RecordsTest, EmptyPrivateListIsABadRecordOfThatFile) {
+  Write();
+  const std::vector<std::uint8_t> pointList = fdtest::ReadFile(File("FDPOINT.PVT"));
+  for (std::uint16_t options : {std::uint16_t{0}, std::uint16_t{FrontDoorNode::PointPvtOnDemand}}) {
+    fdtest::WriteFile(File("FDPOINT.PVT"), std::string());
+    auto node = OpenNode(options);
+    FDNFind point = Handle(*node, refs[3]);
+    EXPECT_STREQ(point.SysopName(), "") << options;
+    EXPECT_EQ(node->GetError(), FrontDoorNode::BadRecord) << options;
+    const FDNFile* file = node->ErrorFile(FrontDoorNode::BadRecord);
+    ASSERT_EQ(file, &node->dataFiles[FrontDoorNode::PointPvtSlot]) << options;
+    EXPECT_EQ(std::string(file->path), Dir() + "\\FDPOINT.PVT");  // directory as normalised
+    if (options == 0) continue;  // held open: the empty file stays what was opened
+    fdtest::WriteFile(File("FDPOINT.PVT"), pointList);
+    node->ClearError();
+    EXPECT_STREQ(point.SysopName(), "Point Sysop");
+    EXPECT_EQ(node->GetError(), 0);
+  }
 }
 
 class NodeDataTest : public RecordsTest {
@@ -413,7 +440,7 @@ TEST_F(NodeDataTest, LengthByteAboveCapacityIsHeldToTheField) {
 }
 
 // Record numbers past the end of FDNODE.FDA, including ones whose byte offset passes 2 GiB.
-TEST_F(NodeDataTest, RecordPastTheEndReadsEmpty) {
+TEST_F(NodeDataTest, RecordPastTheEndReadsEmptyAndIsABadRecord) {
   fdtest::NodeRecord record;
   record.sysopName = "Op";
   record.speedCode = 5;
@@ -428,7 +455,10 @@ TEST_F(NodeDataTest, RecordPastTheEndReadsEmpty) {
     EXPECT_STREQ(past.SystemName(), "");
     EXPECT_EQ(past.Speed(), 0);
     EXPECT_EQ(node->currentRef, 0u);
-    EXPECT_EQ(node->GetError(), 0);
+    EXPECT_EQ(node->GetError(), FrontDoorNode::BadRecord) << n;
+    EXPECT_EQ(node->ErrorFile(FrontDoorNode::BadRecord),
+              &node->dataFiles[FrontDoorNode::NodeFdaSlot]);
+    node->ClearError();
   }
 }
 

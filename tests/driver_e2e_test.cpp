@@ -203,7 +203,9 @@ TEST(KestrelNodelist, FailedOpenShowsTheBannerAgainAndEndsWith11) {
   World world;  // no nodelist and no configuration file: the nodelist open comes first
   const Result r = world.RunWithConfig();
   EXPECT_EQ(r.status, 11);
-  EXPECT_EQ(r.out, kBanner + kBanner + "\nError opening nodelist indices.");
+  EXPECT_EQ(r.out, kBanner + kBanner + "\nError opening nodelist indices.\nNodelist error 1: " +
+                       "NODELIST.FDX cannot be opened (" + world.Path("nl/") +
+                       "\\NODELIST.FDX: No such file or directory)");
   EXPECT_TRUE(world.LockFiles().empty());
 }
 

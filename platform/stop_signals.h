@@ -1,0 +1,31 @@
+// Stopping the run from outside: Ctrl-C (SIGINT), kill (SIGTERM) and a closed terminal (SIGHUP).
+//
+// A stop deletes the files named beforehand (the task lock file, a temporary outbound file) and
+// ends the process as stopped by that signal, so a shell sees the status 128 + the signal number
+// (130, 143, 129). The handler makes only async-signal-safe calls: it deletes the named files
+// by their host paths, which were copied into fixed buffers when they were named, and raises the
+// signal again with its default action.
+//
+// While stop signals are held, a stop waits; it takes effect when they are released. Hold them
+// around a step that must not be cut in two (creating a file and naming it for deletion; putting
+// a file in place and forgetting its temporary name).
+#pragma once
+
+namespace platform {
+
+// The files a stop deletes, one slot each.
+enum class StopFile { LockFile = 0, Temporary = 1 };
+
+// Installs the handler for SIGINT, SIGTERM and SIGHUP. Call once, early.
+void HandleStopSignals();
+
+// Names the file (a host path, see ResolvePath) that a stop deletes for the slot; null or empty
+// forgets the slot. False, and the slot forgotten, when the path does not fit the buffer.
+bool DeleteWhenStopped(StopFile slot, const char* hostPath);
+
+// Holds stop signals back, and lets them through again (a held stop then takes effect). Holds
+// nest: each hold needs its release.
+void HoldStopSignals();
+void ReleaseStopSignals();
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+// Stop signals on POSIX systems: one handler for SIGINT, SIGTERM and SIGHUP that deletes the
+// named files and raises the signal again with its default action.
+//
+// The named paths live in fixed buffers. Naming writes the path first and marks the slot armed
+// last; forgetting unmarks it first. Both happen with the stop signals blocked, so the handler
+// never sees a path half written.
+#include <limits.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/stop_signals.h"
+
+namespace platform {
+namespace {
+
+constexpr int kSlots = 2;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+struct NamedFile {
+  char path[PATH_MAX];
+  volatile sig_atomic_t armed;
+};
+
+NamedFile gFiles[kSlots];
+int gHolds = 0;
+
+sigset_t StopSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : kStopSignals) sigaddset(&set, signal);
+  return set;
+}
+
+extern "C" void OnStopSignal(int signal) {
+  for (NamedFile& file : gFiles) {
+    if (file.armed != 0) unlink(file.path);
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(signal, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  _exit(128 + signal);  // only if the default action did not end the process
+}
+
+}  // namespace
+
+void HandleStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  action.sa_mask = StopSet();  // one stop at a time
+  action.sa_flags = 0;
+  for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
+}
+
+bool DeleteWhenStopped(StopFile slot, const char* hostPath) {
+  NamedFile& file = gFiles[static_cast<int>(slot)];
+  HoldStopSignals();
+  file.armed = 0;
+  const std::size_t length = hostPath != nullptr ? std::strlen(hostPath) : 0;
+  const bool fits = length < sizeof file.path;
+  if (length > 0 && fits) {
+    std::memcpy(file.path, hostPath, length + 1);
+    file.armed = 1;
+  }
+  ReleaseStopSignals();
+  return fits;
+}
+
+void HoldStopSignals() {
+  if (gHolds++ > 0) return;
+  const sigset_t set = StopSet();
+  sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+
+void ReleaseStopSignals() {
+  if (gHolds == 0 || --gHolds > 0) return;
+  const sigset_t set = StopSet();
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+}  // namespace platform
