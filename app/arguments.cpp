@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/globals.h"
 #include "app/switches.h"
@@ -11,9 +13,19 @@ namespace {
 constexpr const char* kKnownNames[] = {"CONFIG", "HELP", "?", "H", nullptr};
 constexpr const char kDefaultConfigName[] = "KESTREL.CFG";
 
+// The long forms, compared after upper-casing.
+constexpr char kLongHelp[] = "--HELP";
+constexpr char kLongVersion[] = "--VERSION";
+// Where the value of a switch-form CONFIG argument starts: switch character, name, separator.
+constexpr std::size_t kConfigValueOffset = 1 + sizeof "CONFIG" - 1 + 1;
+
 bool IsHelp(const char* argument) {
   return SwitchPresent(argument, "HELP") || SwitchPresent(argument, "?") ||
-         SwitchPresent(argument, "H");
+         SwitchPresent(argument, "H") || std::strcmp(argument, kLongHelp) == 0;
+}
+
+bool IsLongSwitch(const char* argument) {
+  return std::strcmp(argument, kLongHelp) == 0 || std::strcmp(argument, kLongVersion) == 0;
 }
 
 // The program directory followed by KESTREL.CFG; false when that does not fit the field.
@@ -30,6 +42,7 @@ bool SetDefaultConfigPath(bool directoryFitted) {
 
 ArgumentCheck CheckArguments(int count, char** arguments) {
   ArgumentCheck check;
+  std::vector<std::string> typed(arguments, arguments + (count > 0 ? count : 0));
   UpperCaseArguments(count, arguments);
   const char* programPath = count > 0 ? arguments[0] : "";
   const std::size_t position = ProgramDirectory(programPath, gProgramDir, kPathField);
@@ -39,9 +52,16 @@ ArgumentCheck CheckArguments(int count, char** arguments) {
     // The last CONFIG switch wins, so only the last one's fate counts.
     const int config = SwitchString(argument, "CONFIG", gConfigPath, kPathField, 0);
     if (config < 0) check.overlongConfig = argument;
-    if (config > 0) check.overlongConfig = nullptr;
+    if (config > 0) {
+      check.overlongConfig = nullptr;
+      // Upper-casing keeps the length, so the value stands at the same place as typed.
+      std::memcpy(gConfigPath, typed[i].c_str() + kConfigValueOffset, std::strlen(gConfigPath));
+    }
     if (IsHelp(argument)) check.help = true;
-    if (UnrecognisedArgument(argument, kKnownNames)) check.unrecognised = argument;
+    if (std::strcmp(argument, kLongVersion) == 0) check.version = true;
+    if (!IsLongSwitch(argument) && UnrecognisedArgument(argument, kKnownNames)) {
+      check.unrecognised = argument;
+    }
   }
   if (gConfigPath[0] == '\0' && check.overlongConfig == nullptr) {
     check.defaultTooLong = !SetDefaultConfigPath(directoryFitted);
@@ -73,6 +93,7 @@ void ShowArgumentProblems(const ArgumentCheck& check, std::FILE* out) {
 
 void ParseArguments(int count, char** arguments) {
   const ArgumentCheck check = CheckArguments(count, arguments);
+  if (check.GoesOn() && check.version) std::exit(0);
   if (check.GoesOn()) return;
   ShowArgumentProblems(check, stdout);
   std::exit(2);

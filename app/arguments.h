@@ -7,6 +7,7 @@
 // on it.
 struct ArgumentCheck {
   bool help = false;                     // a help switch was given
+  bool version = false;                  // --version was given
   const char* unrecognised = nullptr;    // the last unrecognised argument (upper-cased)
   const char* overlongConfig = nullptr;  // a CONFIG argument whose path does not fit its field
   bool defaultTooLong = false;           // the default path would not fit its field
@@ -16,7 +17,10 @@ struct ArgumentCheck {
 };
 
 // Upper-cases the arguments, fills the program directory and the configuration path
-// (gProgramDir, gConfigPath) and reports what else the command line holds.
+// (gProgramDir, gConfigPath) and reports what else the command line holds. The configuration
+// path keeps the spelling the user typed (only the switch name is matched in any letter case),
+// so that it is looked up as typed first and then regardless of letter case. --help is a help
+// switch like /HELP; --version asks for the banner alone.
 ArgumentCheck CheckArguments(int count, char** arguments);
 
 // Prints the usage text.
@@ -25,6 +29,7 @@ void ShowUsage(std::FILE* out);
 // Prints the messages of a check that does not go on, then the usage text.
 void ShowArgumentProblems(const ArgumentCheck& check, std::FILE* out);
 
-// Returns when the run goes on; otherwise prints the messages and the usage text and ends the
-// program with exit status 2.
+// Returns when the run goes on. Otherwise prints the messages and the usage text and ends the
+// program with exit status 2, or, for --version alone, ends it with status 0 (the banner is
+// printed already).
 void ParseArguments(int count, char** arguments);

@@ -39,7 +39,8 @@ TEST(CheckArguments, FormsOfTheCommandLine) {
     const char* unrecognised;
   } cases[] = {
       {{}, "C:\\GATE\\KESTREL.CFG", false, ""},
-      {{"/config:c:\\cfg\\my.cfg"}, "C:\\CFG\\MY.CFG", false, ""},
+      {{"/config:c:\\cfg\\my.cfg"}, "c:\\cfg\\my.cfg", false, ""},  // the path as typed
+      {{"/Config=Mine.Cfg"}, "Mine.Cfg", false, ""},
       {{"-CONFIG=X.CFG"}, "X.CFG", false, ""},
       {{"/CONFIG:A.CFG", "/CONFIG:B.CFG"}, "B.CFG", false, ""},
       {{"/CONFIG:A.CFG", "/CONFIG:"}, "C:\\GATE\\KESTREL.CFG", false, ""},
@@ -51,6 +52,9 @@ TEST(CheckArguments, FormsOfTheCommandLine) {
       {{"/CONFIGFILE:X"}, "C:\\GATE\\KESTREL.CFG", false, "/CONFIGFILE:X"},
       {{"config=x"}, "C:\\GATE\\KESTREL.CFG", false, "CONFIG=X"},
       {{"/bad", "-worse", "/?"}, "C:\\GATE\\KESTREL.CFG", true, "-WORSE"},
+      {{"--help"}, "C:\\GATE\\KESTREL.CFG", true, ""},
+      {{"--Version"}, "C:\\GATE\\KESTREL.CFG", false, ""},
+      {{"--helpme"}, "C:\\GATE\\KESTREL.CFG", false, "--HELPME"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args{kProgram};

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -39,15 +40,25 @@ bool LineGoesOn(const char* piece, std::FILE* config) {
 // errno for a failed write when the stream left none.
 int WriteErrorNumber() { return errno != 0 ? errno : EIO; }
 
-LoopOutcome OpenOutbound(const char* value, bool cut, ConfigRun& run) {
+// Starts the outbound file; a stop from now on deletes its temporary file.
+LoopOutcome OpenOutbound(const char* value, bool cut, std::FILE* config, ConfigRun& run) {
   if (cut) {
     errno = ENAMETOOLONG;
     return LoopOutcome::OutboundTooLong;
   }
   std::snprintf(run.outboundPath, sizeof run.outboundPath, "%s", value);
   TrimLineEnd(run.outboundPath);
-  run.outbound = platform::OpenShared(run.outboundPath, "wb", platform::Share::DenyWrite);
-  return run.outbound != nullptr ? LoopOutcome::Done : LoopOutcome::OutboundOpenFailed;
+  if (platform::IsSameFile(config, run.outboundPath)) return LoopOutcome::OutboundIsConfig;
+  platform::HoldStopSignals();
+  const int error = run.replacement.Begin(run.outboundPath);
+  if (error == 0) {
+    platform::DeleteWhenStopped(platform::StopFile::Temporary, run.replacement.temporaryPath());
+    run.outbound = run.replacement.stream();
+  }
+  platform::ReleaseStopSignals();
+  errno = error;
+  if (error == EBUSY) return LoopOutcome::OutboundBusy;
+  return error == 0 ? LoopOutcome::Done : LoopOutcome::OutboundOpenFailed;
 }
 
 LoopOutcome ExportOne(const char* value, ConfigRun& run, SystemExporter exporter) {
@@ -60,8 +71,8 @@ LoopOutcome ExportOne(const char* value, ConfigRun& run, SystemExporter exporter
   return LoopOutcome::OutboundWriteFailed;
 }
 
-LoopOutcome HandleLine(const char* line, bool cut, ConfigRun& run, SystemExporter exporter,
-                       std::FILE* console) {
+LoopOutcome HandleLine(const char* line, bool cut, std::FILE* config, ConfigRun& run,
+                       SystemExporter exporter, std::FILE* console) {
   const char* value = nullptr;
   switch (ClassifyLine(line, &value)) {
     case LineKind::Outbound:
@@ -69,7 +80,7 @@ LoopOutcome HandleLine(const char* line, bool cut, ConfigRun& run, SystemExporte
         std::fputs("\nOutbound file already declared. New path ignored.", console);
         return LoopOutcome::Done;
       }
-      return OpenOutbound(value, cut, run);
+      return OpenOutbound(value, cut, config, run);
     case LineKind::System:
       if (run.outbound == nullptr) {
         std::fputs("\nSystem before Outbound, or file could not be opened", console);
@@ -114,19 +125,38 @@ LoopOutcome RunConfigLoop(std::FILE* config, ConfigRun& run, SystemExporter expo
   char line[kLineField];
   while (std::fgets(line, static_cast<int>(sizeof line), config) != nullptr) {
     const bool cut = LineGoesOn(line, config);
-    const LoopOutcome outcome = HandleLine(line, cut, run, exporter, console);
+    const LoopOutcome outcome = HandleLine(line, cut, config, run, exporter, console);
     if (outcome != LoopOutcome::Done) return outcome;
   }
   return LoopOutcome::Done;
 }
 
+ConfigRun::~ConfigRun() { AbandonOutbound(*this); }
+
 bool CloseOutbound(ConfigRun& run) {
   if (run.outbound == nullptr) return true;
-  const bool failedBefore = std::ferror(run.outbound) != 0;
+  if (std::ferror(run.outbound) != 0) {
+    const int error = WriteErrorNumber();
+    AbandonOutbound(run);
+    errno = error;
+    return false;
+  }
+  // Held, so that a stop cannot fall between the list put in place and its temporary name
+  // forgotten: the handler would delete whatever next holds that name.
+  platform::HoldStopSignals();
   errno = 0;
-  const int closed = std::fclose(run.outbound);
+  const int error = run.replacement.Commit();
+  platform::DeleteWhenStopped(platform::StopFile::Temporary, nullptr);
   run.outbound = nullptr;
-  if (closed == 0 && !failedBefore) return true;
-  errno = WriteErrorNumber();
-  return false;
+  platform::ReleaseStopSignals();
+  errno = error;
+  return error == 0;
+}
+
+void AbandonOutbound(ConfigRun& run) {
+  platform::HoldStopSignals();
+  platform::DeleteWhenStopped(platform::StopFile::Temporary, nullptr);
+  run.replacement.Abandon();
+  run.outbound = nullptr;
+  platform::ReleaseStopSignals();
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/replace_file.h"
+
 constexpr std::size_t kLineField = 80;  // 79 characters and the NUL
 
 // Replaces the first CR or LF of text by its end; true when it cut.
@@ -22,12 +24,20 @@ enum class LineKind { Comment, Outbound, System, Other };
 // the value within line.
 LineKind ClassifyLine(const char* line, const char** value);
 
-// What the line loop keeps between lines.
+// What the line loop keeps between lines. The outbound file is written as a replacement (see
+// platform/replace_file.h): its path keeps what it held until CloseOutbound puts the new list in
+// place, and a run that ends any other way (destruction, std::exit, a stop signal) leaves it so.
 struct ConfigRun {
+  ConfigRun() = default;
+  ConfigRun(const ConfigRun&) = delete;
+  ConfigRun& operator=(const ConfigRun&) = delete;
+  ~ConfigRun();  // abandons an outbound file that was not closed
+
   char outboundPath[kLineField] = {};
   char systemValue[kLineField] = {};
-  std::FILE* outbound = nullptr;
+  std::FILE* outbound = nullptr;  // the stream of replacement while it is open
   std::uint32_t processed = 0;
+  platform::FileReplacement replacement;
 };
 
 enum class LoopOutcome {
@@ -35,6 +45,8 @@ enum class LoopOutcome {
   OutboundOpenFailed,   // errno tells why
   OutboundTooLong,      // the Outbound line goes on past its piece
   OutboundWriteFailed,  // a write to the outbound file failed; errno tells why
+  OutboundIsConfig,     // the Outbound line names the configuration file itself
+  OutboundBusy,         // another process is writing that outbound file
 };
 
 // Writes one system's lines into outbound and returns how many it wrote.
@@ -45,6 +57,9 @@ using SystemExporter = std::uint32_t (*)(const char* systemValue, std::FILE* out
 LoopOutcome RunConfigLoop(std::FILE* config, ConfigRun& run, SystemExporter exporter,
                           std::FILE* console);
 
-// Closes the outbound file if one is open; false (errno set) when the close or an earlier write
-// failed.
+// Puts the outbound file in place if one is open (flushed and synced first); false (errno set)
+// when that or an earlier write failed, and the outbound path then keeps what it held.
 bool CloseOutbound(ConfigRun& run);
+
+// Deletes the outbound file being written, if any; the outbound path keeps what it held.
+void AbandonOutbound(ConfigRun& run);

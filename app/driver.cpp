@@ -3,16 +3,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/config_file.h"
 #include "app/environment.h"
 #include "app/export.h"
 #include "app/globals.h"
+#include "app/nodelist_error.h"
 #include "app/open_failure.h"
 #include "app/report.h"
 #include "app/setup.h"
 #include "nodelist/decimal.h"
 #include "platform/platform.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -23,15 +26,50 @@ constexpr char kVersion[] = "1.00";
 // lock file.
 [[noreturn]] void Exit(int status) { std::exit(status); }
 
+// A stop deletes the lock file from now on. The lock file name is a DOS path until here; the
+// handler gets the host path, resolved now.
+void DeleteLockFileWhenStopped() {
+  char lockName[kFDNPathSize + 32];
+  std::string host;
+  if (!gNodelist.HoldsLockFile()) return;
+  if (gNodelist.LockFilePath(lockName, sizeof lockName) == 0) return;
+  if (platform::ResolvePath(lockName, host) != 0) return;
+  platform::DeleteWhenStopped(platform::StopFile::LockFile, host.c_str());
+}
+
+// The open went on without a task lock file: say so and why.
+void ShowLockNotice() {
+  if (gNodelist.HoldsLockFile()) return;
+  std::fputs("\nNo task lock file is held: ", stdout);
+  if (gNodelist.lockSlot < 0) {
+    const bool noDirectory = gNodelist.systemDir[0] == '\0';
+    std::fputs(FrontDoorNode::ErrorMeaning(noDirectory ? FrontDoorNode::NoSystemDir
+                                                       : FrontDoorNode::NoLockSlot),
+               stdout);
+    return;
+  }
+  char lockName[kFDNPathSize + 32] = "";
+  gNodelist.LockFilePath(lockName, sizeof lockName);
+  std::printf("%s cannot be created: %s", lockName,
+              platform::ErrorText(gNodelist.LockCreateError()));
+}
+
 void OpenNodelist() {
   gNodelist.SetNodelistDir(gNodelistPath);
   gNodelist.SetSystemDir(gSemaphorePath);
   const std::int16_t task = TaskFromEnvironment();
   if (gNodelist.IsClosed()) gNodelist.SetTask(task);
-  if (gNodelist.Open()) return;
-  ShowBanner();
-  ShowOpenFailure(gNodelist, gNodelistPath, gSemaphorePath, stdout);
-  Exit(11);
+  // Held, so that a stop cannot fall between the lock file made and its name handed over.
+  platform::HoldStopSignals();
+  if (!gNodelist.Open()) {
+    ShowBanner();
+    ShowOpenFailure(gNodelist, gNodelistPath, gSemaphorePath, stdout);
+    Exit(11);
+  }
+  DeleteLockFileWhenStopped();
+  platform::ReleaseStopSignals();
+  ShowLockNotice();
+  gNodelist.StartWatching();
 }
 
 std::FILE* OpenConfig() {
@@ -52,8 +90,40 @@ std::FILE* OpenConfig() {
   Exit(1);
 }
 
+// An Outbound line refused before anything is written; format names the path once.
+[[noreturn]] void RefuseOutbound(const char* format, const ConfigRun& run) {
+  std::fflush(stdout);
+  std::fputs("Unable to open outbound file: ", stderr);
+  std::fprintf(stderr, format, run.outboundPath);
+  std::fputc('\n', stderr);
+  Exit(1);
+}
+
+// The run that the export is part of; static, so that std::exit abandons its outbound file.
+ConfigRun& TheRun() {
+  static ConfigRun run;
+  return run;
+}
+
+// A nodelist fault ends the run: the error named, the outbound file left as it was.
+[[noreturn]] void FailNodelist() {
+  ShowNodelistError(stdout, gNodelist.FaultCode(), gNodelist.FaultPath(),
+                    gNodelist.FaultFileError());
+  const bool replaced = !TheRun().replacement.direct();
+  AbandonOutbound(TheRun());
+  if (replaced) std::printf("\nExport stopped; the outbound file is left as it was");
+  std::fflush(stdout);
+  Exit(11);
+}
+
+std::uint32_t ExportOrFail(const char* systemValue, std::FILE* outbound) {
+  const std::uint32_t count = ExportSystem(systemValue, outbound);
+  if (gNodelist.Faulted()) FailNodelist();
+  return count;
+}
+
 void RunLoop(std::FILE* config, ConfigRun& run) {
-  switch (RunConfigLoop(config, run, ExportSystem, stdout)) {
+  switch (RunConfigLoop(config, run, ExportOrFail, stdout)) {
     case LoopOutcome::Done:
       return;
     case LoopOutcome::OutboundOpenFailed:
@@ -61,6 +131,10 @@ void RunLoop(std::FILE* config, ConfigRun& run) {
       FailOutbound("Unable to open outbound file", run);
     case LoopOutcome::OutboundWriteFailed:
       FailOutbound("Unable to write outbound file", run);
+    case LoopOutcome::OutboundIsConfig:
+      RefuseOutbound("%s is the configuration file", run);
+    case LoopOutcome::OutboundBusy:
+      RefuseOutbound("another process is writing %s", run);
   }
 }
 
@@ -81,10 +155,13 @@ void RunExport() {
   LoadSetup();
   OpenNodelist();
   std::FILE* config = OpenConfig();
-  ConfigRun run;
+  ConfigRun& run = TheRun();
   RunLoop(config, run);
   std::fclose(config);
   if (!CloseOutbound(run)) FailOutbound("Unable to write outbound file", run);
+  if (run.outboundPath[0] == '\0') {
+    std::fputs("\nNo Outbound line in the configuration file: nothing was written", stdout);
+  }
   std::printf("\n\nProcessed %lu systems to %s", static_cast<unsigned long>(run.processed),
               run.outboundPath);
 }

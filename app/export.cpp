@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "nodelist/decimal.h"
 #include "app/globals.h"
+#include "nodelist/decimal.h"
 #include "nodelist/nodelist.h"
 
 namespace {
@@ -84,12 +84,31 @@ const char* SysopOf(FDNFind& find) {
   return sysop != nullptr ? sysop : "";
 }
 
-void WriteUserLine(std::FILE* outbound, const SystemLine& line, FDNFind& find) {
+// Writes the USER line of the match; false, and nothing written, when the nodelist has no sysop
+// name for it (a point without a name would get a mailbox without one) or failed to read it.
+bool WriteUserLine(std::FILE* outbound, const SystemLine& line, FDNFind& find) {
+  const char* sysop = SysopOf(find);
+  if (gNodelist.Faulted()) return false;
+  if (sysop[0] == '\0') {
+    std::printf("\nPoint %u:%u/%u.%u has no sysop name, skipped", unsigned{line.zone},
+                unsigned{line.net}, unsigned{line.node}, unsigned{find.point});
+    return false;
+  }
   char name[kTextField];
-  MakeMailboxName(SysopOf(find), name);
+  MakeMailboxName(sysop, name);
   std::fprintf(outbound, "USER  %20s@%s  %u:%u/%u.%u  %s\r\n", name, line.subdomain,
-               unsigned{line.zone}, unsigned{line.net}, unsigned{line.node},
-               unsigned{find.point}, SysopOf(find));
+               unsigned{line.zone}, unsigned{line.net}, unsigned{line.node}, unsigned{find.point},
+               SysopOf(find));
+  return true;
+}
+
+// After a System line that wrote nothing: a notice when the node itself is not in the nodelist.
+void CheckNodeListed(const SystemLine& line) {
+  FDNFind node;
+  if (gNodelist.FindNode(node, line.zone, line.net, line.node, 0) == 0) return;
+  if (gNodelist.Faulted()) return;
+  std::printf("\nNode %u:%u/%u is not in the nodelist", unsigned{line.zone}, unsigned{line.net},
+              unsigned{line.node});
 }
 
 }  // namespace
@@ -100,14 +119,19 @@ std::uint32_t ExportSystem(const char* systemValue, std::FILE* outbound) {
   if (!SplitSystemValue(systemValue, line)) return 0;
   std::printf("\nSystem Address %20s; subdomain %s", line.address, line.subdomain);
 
+  // Every step of the walk is checked against the nodelist's error watch: a fault ends the
+  // export of the system at once, and the caller ends the run.
   FDNFind find;
   gNodelist.FindPoints(find, line.zone, line.net, line.node, 1);
   std::uint32_t count = 0;
-  while (find.atEnd == 0 && count < kMostPoints) {
-    WriteUserLine(outbound, line, find);
-    ++count;
+  std::uint32_t matches = 0;
+  while (find.atEnd == 0 && matches < kMostPoints && !gNodelist.Faulted()) {
+    ++matches;
+    if (WriteUserLine(outbound, line, find)) ++count;
+    if (gNodelist.Faulted()) break;
     FrontDoorNode* owner = find.owner != nullptr ? find.owner : &gNodelist;
     if (owner->FindNext(find) == 1) break;
   }
+  if (matches == 0 && !gNodelist.Faulted()) CheckNodeListed(line);
   return count;
 }

@@ -3,13 +3,13 @@
 
 #include <cstddef>
 
-#include "nodelist/nodelist.h"
+#include "app/watched_nodelist.h"
 
 constexpr std::size_t kPathField = 72;  // 71 characters and the NUL
 
 // Constructed closed before main runs; its static destructor closes the nodelist and deletes the
 // task lock file on every exit path (normal end and std::exit alike).
-extern FrontDoorNode gNodelist;
+extern WatchedNodelist gNodelist;
 
 extern char gConfigPath[kPathField];
 extern char gProgramDir[kPathField];

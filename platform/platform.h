@@ -55,6 +55,10 @@ int DeleteFile(const char* dosPath);
 // True when a regular file of that name exists; directories and other kinds do not count.
 bool IsPlainFile(const char* dosPath);
 
+// True when dosPath names the file that stream is open on: the same file on disk, whatever the
+// spelling, letter case or link that leads to it. False when either cannot be looked at.
+bool IsSameFile(std::FILE* stream, const char* dosPath);
+
 // --- Environment and clock -----------------------------------------------------------------
 
 // The value of an environment variable, or null when it is not set.

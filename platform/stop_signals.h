@@ -16,7 +16,8 @@ namespace platform {
 // The files a stop deletes, one slot each.
 enum class StopFile { LockFile = 0, Temporary = 1 };
 
-// Installs the handler for SIGINT, SIGTERM and SIGHUP. Call once, early.
+// Installs the handler for SIGINT, SIGTERM and SIGHUP. A signal that the process was started
+// with ignored (nohup; a shell's background job and SIGINT) stays ignored. Call once, early.
 void HandleStopSignals();
 
 // Names the file (a host path, see ResolvePath) that a stop deletes for the slot; null or empty

@@ -56,7 +56,12 @@ void HandleStopSignals() {
   action.sa_handler = OnStopSignal;
   action.sa_mask = StopSet();  // one stop at a time
   action.sa_flags = 0;
-  for (int signal : kStopSignals) sigaction(signal, &action, nullptr);
+  for (int signal : kStopSignals) {
+    struct sigaction inherited {};
+    if (sigaction(signal, nullptr, &inherited) != 0) continue;
+    if (inherited.sa_handler == SIG_IGN) continue;  // nohup, or a background job of a shell
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 bool DeleteWhenStopped(StopFile slot, const char* hostPath) {

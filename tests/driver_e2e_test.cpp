@@ -326,7 +326,8 @@ TEST(KestrelRun, EmptyConfigurationPrintsACountOfNothing) {
   world.WriteConfig("");
   const Result r = world.RunWithConfig();
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, kBanner + "\n\nProcessed 0 systems to ");
+  EXPECT_EQ(r.out, kBanner + "\nNo Outbound line in the configuration file: nothing was written" +
+                       "\n\nProcessed 0 systems to ");
 }
 
 TEST(KestrelRun, DosPathsThroughMappedDrives) {
@@ -406,13 +407,13 @@ TEST(KestrelRun, ClosedConsoleLeavesNoLockFile) {
   EXPECT_TRUE(world.LockFiles().empty());
 }
 
-// Deny-write sharing: while one run holds its outbound file, a second run cannot take that file
-// as its SETUP.FD. The first run is held at its configuration FIFO after the Outbound line; once
-// the file is emptied it has taken its lock. Without the sharing the second run would read the
-// emptied file and call it too short.
-TEST(KestrelRun, AnOutboundFileBeingWrittenIsNoSetupFileForAnotherRun) {
+// While one run writes its outbound file, the path keeps the old file whole: a second run reads
+// it as its SETUP.FD and goes on. The first run is held at its configuration FIFO after the
+// Outbound line, once its temporary file exists; when it ends, the file holds its list.
+TEST(KestrelRun, AnOutboundFileBeingWrittenStaysWholeForAReader) {
   World world;
   world.WriteNodelist();
+  world.WriteConfig("");
   fs::create_directories(world.Path("other"));
   const std::string shared = world.Path("other/SETUP.FD");
   fdtest::WriteFile(shared, fdtest::EncodeSetup(world.Path("fd/"), "", world.Path("nl/")));
@@ -421,14 +422,17 @@ TEST(KestrelRun, AnOutboundFileBeingWrittenIsNoSetupFileForAnotherRun) {
       "mkfifo " + Quote(fifo) + " || exit 1; (env -i FD=" + Quote(world.Path("fd")) + " " +
       Quote(KESTREL_BINARY) + " /CONFIG:" + Quote(fifo) + " >/dev/null 2>&1; echo $? >" +
       Quote(world.Path("rc1")) + "; exec 4<>" + Quote(fifo) + ") & exec 3>" + Quote(fifo) +
-      "; echo " + Quote("Outbound " + shared) + " >&3; i=0; while [ -s " + Quote(shared) +
+      "; echo " + Quote("Outbound " + shared) + " >&3; echo " + Quote("System 2:250/101 east") +
+      " >&3; i=0; while [ ! -e " + Quote(world.Path("other/.SETUP.FD.kestrel-new")) +
       " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; env -i FD=" +
-      Quote(world.Path("other")) + " " + Quote(KESTREL_BINARY) + " >" + Quote(world.Path("out2")) +
+      Quote(world.Path("other")) + " " + Quote(KESTREL_BINARY) +
+      " /CONFIG:" + Quote(world.Path("K.CFG")) + " >" + Quote(world.Path("out2")) +
       " 2>&1; echo $? >" + Quote(world.Path("rc2")) + "; exec 3>&-; wait";
   ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
-  EXPECT_EQ(ReadText(world.Path("rc2")), "11\n");
-  EXPECT_EQ(ReadText(world.Path("out2")), kBanner + kNoSetup);
+  EXPECT_EQ(ReadText(world.Path("rc2")), "0\n") << ReadText(world.Path("out2"));
   EXPECT_EQ(ReadText(world.Path("rc1")), "0\n");
+  EXPECT_EQ(ReadText(shared).substr(0, 4), "USER");
+  EXPECT_FALSE(fs::exists(world.Path("other/.SETUP.FD.kestrel-new")));
   EXPECT_TRUE(world.LockFiles().empty());
 }
 

@@ -1,0 +1,35 @@
+// The tool's nodelist object: a FrontDoorNode that watches the library's error hook.
+//
+// Errors reported while the nodelist opens are the open's own affair (a missing optional file, a
+// phone file); once the open has returned and StartWatching was called, the first error the
+// library reports is the run's fault. It is kept with the file it concerns, as that file stood at
+// the moment of the report, so the export can stop at it and the tool can name it.
+#pragma once
+
+#include <cstdint>
+
+#include "nodelist/nodelist.h"
+
+class WatchedNodelist : public FrontDoorNode {
+ public:
+  WatchedNodelist() = default;
+  // Forgets the lock file for the stop signals and closes the nodelist (deleting the lock file)
+  // with the stop signals held, so a stop never deletes a lock file that is no longer this run's.
+  ~WatchedNodelist() override;
+
+  std::int16_t OnError(std::int16_t code) override;
+
+  // From now on every error reported is a fault; the first one is kept.
+  void StartWatching();
+
+  bool Faulted() const { return faultCode_ != 0; }
+  std::int16_t FaultCode() const { return faultCode_; }
+  const char* FaultPath() const { return faultPath_; }    // empty when the code names no file
+  int FaultFileError() const { return faultFileError_; }  // the file's errno then, or 0
+
+ private:
+  bool watching_ = false;
+  std::int16_t faultCode_ = 0;
+  char faultPath_[kFDNPathSize] = {};
+  int faultFileError_ = 0;
+};
