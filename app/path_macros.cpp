@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "nodelist/decimal.h"
 #include "app/environment.h"
 #include "app/globals.h"
-#include "nodelist/decimal.h"
 #include "platform/platform.h"
 
 namespace {

@@ -64,8 +64,7 @@ int CheckNotDirectory(int fd) {
   return S_ISDIR(info.st_mode) ? EISDIR : 0;
 }
 
-// Only a regular file has contents to empty; a device such as /dev/full or a pipe is opened as it
-// is.
+// Only a regular file has contents to empty; a device such as /dev/full or a pipe is opened as it is.
 int EmptyRegularFile(int fd) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return errno;
