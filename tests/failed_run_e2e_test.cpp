@@ -1,0 +1,435 @@
+// Runs of the kestrel binary that fail, are stopped or meet a damaged nodelist: each must leave
+// the sysop's earlier user list exactly as it was, leave no temporary or lock file behind, end
+// with its own status and say what happened. Runs that are stopped or overlap are real processes
+// started by sh, signalled with kill; a run is held in the middle of its export by a FIFO as its
+// configuration file, which the script writes line by line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/nodelist_writer.h"
+#include "tests/e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using e2e::Quote;
+using e2e::ReadText;
+using Result = e2e::RunResult;
+using fdtest::Source;
+using fdtest::System;
+
+// The list a sysop had before the run: it must come out of every failed run byte for byte.
+const std::string kEarlierList =
+    "USER            alpha.beta@east  2:250/101.1  Alpha Beta\r\n"
+    "USER          kept.earlier@east  2:250/101.9  Kept Earlier\r\n";
+const std::string kTemporary = ".USERS.TXT.kestrel-new";
+
+System Sys(fdtest::Address address, std::string sysop, Source source = Source::Raw) {
+  System system;
+  system.address = address;
+  system.sysop = std::move(sysop);
+  system.source = source;
+  return system;
+}
+
+// Node 2:250/101 with points 1 to 3 and node 2:250/103 with 60 points, their records in the
+// given data file.
+std::vector<System> Points(Source source = Source::Raw) {
+  std::vector<System> systems = {Sys({2, 250, 101, 0}, "Node_Sysop")};
+  for (std::uint16_t p = 1; p <= 3; ++p) {
+    systems.push_back(Sys({2, 250, 101, p}, "Point_" + std::to_string(p), source));
+  }
+  systems.push_back(Sys({2, 250, 103, 0}, "Many_Host"));
+  for (std::uint16_t p = 1; p <= 60; ++p) {
+    systems.push_back(Sys({2, 250, 103, p}, "Many_" + std::to_string(p), source));
+  }
+  return systems;
+}
+
+const std::string kPoints101 =
+    "USER               point.1@east  2:250/101.1  Point 1\r\n"
+    "USER               point.2@east  2:250/101.2  Point 2\r\n"
+    "USER               point.3@east  2:250/101.3  Point 3\r\n";
+
+// A FrontDoor installation: SETUP.FD in fd/ names sem/ for the lock files and nl/ for the
+// nodelist; the configuration K.CFG names the outbound file USERS.TXT, which holds the earlier
+// list.
+class Site {
+ public:
+  explicit Site(std::vector<System> systems = Points()) {
+    fs::create_directories(dir_ / "fd");
+    fs::create_directories(dir_ / "sem");
+    WriteSetup(dir_ / "sem/");
+    fdtest::Nodelist list;
+    list.systems = std::move(systems);
+    fdtest::WriteNodelist(dir_ / "nl", list);
+    fdtest::WriteFile(Path("USERS.TXT"), kEarlierList);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  // An empty semaphore path stands for the system path; both empty name no directory.
+  void WriteSetup(const std::string& semaphore, bool systemPath = true) const {
+    fdtest::WriteFile(dir_ / "fd/SETUP.FD",
+                      fdtest::EncodeSetup(systemPath ? dir_ / "fd/" : "", semaphore, dir_ / "nl/"));
+  }
+  void WriteConfig(const std::string& systemLines, const std::string& name = "K.CFG") const {
+    fdtest::WriteFile(Path(name), "Outbound USERS.TXT\n" + systemLines);
+  }
+
+  // The command that runs kestrel in the site's directory with only FD set.
+  std::string CommandWith(const std::string& argument) const {
+    return "cd " + Quote(dir_.path()) + " && env -i FD=" + Quote(dir_ / "fd") + " " +
+           Quote(KESTREL_BINARY) + " " + Quote(argument);
+  }
+  std::string Command(const std::string& config = "K.CFG") const {
+    return CommandWith("/CONFIG:" + config);
+  }
+  Result Run(const std::string& config = "K.CFG", const std::string& shellSetup = "") const {
+    return e2e::RunCaptured(shellSetup + Command(config), io_.path());
+  }
+  Result RunWith(const std::string& argument) const {
+    return e2e::RunCaptured(CommandWith(argument), io_.path());
+  }
+
+  // Runs a shell script in the site's directory (sh -c); true when it ran to its end.
+  bool Script(const std::string& script) const {
+    return std::system(("cd " + Quote(dir_.path()) + " && sh -c " + Quote(script)).c_str()) == 0;
+  }
+
+  std::string Outbound() const { return ReadText(Path("USERS.TXT")); }
+
+  // Temporary outbound files and task lock files the runs left.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    for (const char* dir : {"", "sem"}) {
+      for (const auto& entry : fs::directory_iterator(dir_ / dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("kestrel-new") != std::string::npos || name.rfind("FDNODE", 0) == 0) {
+          names.push_back(name);
+        }
+      }
+    }
+    return names;
+  }
+
+ private:
+  fdtest::TempDir dir_;
+  fdtest::TempDir io_;
+};
+
+// The start of a script that holds a run in the middle of its export: kestrel reads its
+// configuration from the FIFO HOLD.CFG, which the script keeps open on descriptor 3 and writes
+// the given lines into; once the temporary outbound file exists (the Outbound line is read) and
+// the System lines have had their moment, the script goes on. $run is the process id. Stop
+// signals get their default action back, as a shell's background job would have SIGINT ignored.
+std::string HoldRun(const Site& site, const std::string& lines) {
+  const std::string command =
+      "env -i FD=" + Quote(site.Path("fd")) + " " + Quote(KESTREL_BINARY) + " /CONFIG:HOLD.CFG";
+  return "rm -f HOLD.CFG; mkfifo HOLD.CFG || exit 1; "
+         "env --default-signal=INT,TERM,HUP " +
+         command + " >held.out 2>held.err 3>&- & run=$!; exec 3<>HOLD.CFG; printf '%s' " +
+         Quote(lines) + " >&3; i=0; while [ ! -e " + kTemporary +
+         " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; sleep 0.2; ";
+}
+
+// The end of such a script: the FIFO closed, the run's status into held.rc.
+const std::string kEndHeldRun = "exec 3>&-; wait $run; echo $? >held.rc";
+
+TEST(FailedRun, NodelistFaultsEndTheRunWithStatus11) {
+  struct Case {
+    const char* label;
+    Source source;
+    const char* damagedFile;  // in nl/
+    bool emptied;             // emptied, else removed
+    std::string message;      // after the nodelist directory
+  } cases[] = {
+      {"index cut to its header", Source::Raw, "NODELIST.FDX", false,
+       "Nodelist error 23: a NODELIST.FDX page is empty or damaged (DIR\\NODELIST.FDX)"},
+      {"empty private point list", Source::PointPvt, "FDPOINT.PVT", true,
+       "Nodelist error 22: a node record cannot be read (DIR\\FDPOINT.PVT)"},
+      {"missing private point list", Source::PointPvt, "FDPOINT.PVT", false,
+       "Nodelist error 21: FDPOINT.PVT is not available (DIR\\FDPOINT.PVT: No such file or "
+       "directory)"},
+      {"missing node data file", Source::NodeFda, "FDNODE.FDA", false,
+       "Nodelist error 19: FDNODE.FDA is not available (DIR\\FDNODE.FDA: No such file or "
+       "directory)"},
+  };
+  for (const Case& c : cases) {
+    Site site(Points(c.source));
+    const std::string damaged = site.Path("nl/") + c.damagedFile;
+    if (std::string(c.damagedFile) == "NODELIST.FDX") {
+      fs::resize_file(damaged, 741);
+    } else if (c.emptied) {
+      fdtest::WriteFile(damaged, std::string());
+    } else {
+      fs::remove(damaged);
+    }
+    site.WriteConfig("System 2:250/101 east\nSystem 2:250/103 many\n");
+    const Result r = site.Run();
+    std::string message = c.message;
+    message.replace(message.find("DIR"), 3, site.Path("nl/"));
+    EXPECT_EQ(r.status, 11) << c.label;
+    EXPECT_NE(r.out.find("\n" + message + "\nExport stopped; the outbound file is left as it was"),
+              std::string::npos)
+        << c.label << r.out;
+    EXPECT_EQ(r.out.find("Processed"), std::string::npos) << c.label;
+    EXPECT_EQ(site.Outbound(), kEarlierList) << c.label;
+    EXPECT_TRUE(site.Leftovers().empty()) << c.label;
+  }
+}
+
+// Errors of the open that the export does not meet do not fail the run: no FDNET.PVT and no
+// PHONE.FDA while every point comes from the raw nodelist.
+TEST(FailedRun, FilesTheExportDoesNotNeedMayBeMissing) {
+  Site site;
+  fs::remove(site.Path("nl/FDNET.PVT"));
+  fs::remove(site.Path("nl/PHONE.FDA"));
+  site.WriteConfig("System 2:250/101 east\n");
+  const Result r = site.Run();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(site.Outbound(), kPoints101);
+  EXPECT_TRUE(site.Leftovers().empty());
+}
+
+// A file size limit and a full device: the list on the disk stays the earlier one.
+TEST(FailedRun, WriteFailuresKeepTheEarlierList) {
+  Site site;
+  site.WriteConfig("System 2:250/103 many\nSystem 2:250/101 east\n");
+  for (const char* limit : {"ulimit -f 1; ", "trap '' XFSZ; ulimit -f 1; "}) {
+    const Result r = site.Run("K.CFG", limit);
+    EXPECT_EQ(r.status, 1) << limit;
+    EXPECT_EQ(r.err, "Unable to write outbound file: File too large\n") << limit;
+    EXPECT_EQ(site.Outbound(), kEarlierList) << limit;
+    EXPECT_TRUE(site.Leftovers().empty()) << limit;
+  }
+}
+
+// A new outbound file that a failed run would have made stays absent.
+TEST(FailedRun, AnAbsentOutboundFileStaysAbsent) {
+  Site site;
+  fs::remove(site.Path("USERS.TXT"));
+  fs::resize_file(site.Path("nl/NODELIST.FDX"), 741);
+  site.WriteConfig("System 2:250/101 east\n");
+  EXPECT_EQ(site.Run().status, 11);
+  EXPECT_FALSE(fs::exists(site.Path("USERS.TXT")));
+  EXPECT_TRUE(site.Leftovers().empty());
+}
+
+// The new list takes the place of the old one with its permission bits; through a symbolic link
+// the file it names is replaced and the link stays.
+TEST(Replacement, KeepsPermissionBitsAndLinks) {
+  Site site;
+  site.WriteConfig("System 2:250/101 east\n");
+  fs::permissions(site.Path("USERS.TXT"), fs::perms(0640));
+  Result r = site.Run();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(site.Outbound(), kPoints101);
+  EXPECT_EQ(fs::status(site.Path("USERS.TXT")).permissions(), fs::perms(0640));
+
+  fs::create_directories(site.Path("real"));
+  fdtest::WriteFile(site.Path("real/LIST.TXT"), kEarlierList);
+  fs::remove(site.Path("USERS.TXT"));
+  fs::create_symlink("real/LIST.TXT", site.Path("USERS.TXT"));
+  r = site.Run();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::is_symlink(site.Path("USERS.TXT")));
+  EXPECT_EQ(ReadText(site.Path("real/LIST.TXT")), kPoints101);
+  EXPECT_FALSE(fs::exists(site.Path("real/.LIST.TXT.kestrel-new")));
+}
+
+// A path that is no regular file is written directly: standard output through a pipe.
+TEST(Replacement, StandardOutputIsWrittenDirectly) {
+  Site site;
+  fdtest::WriteFile(site.Path("K.CFG"), "Outbound /dev/stdout\nSystem 2:250/101 east\n");
+  ASSERT_TRUE(site.Script(site.Command() + " | cat >piped.txt"));
+  const std::string piped = ReadText(site.Path("piped.txt"));
+  EXPECT_NE(piped.find(kPoints101), std::string::npos) << piped;
+  EXPECT_NE(piped.find("Processed 3 systems to /dev/stdout"), std::string::npos) << piped;
+  EXPECT_EQ(site.Outbound(), kEarlierList);
+  EXPECT_TRUE(site.Leftovers().empty());
+}
+
+// SIGTERM, SIGINT and SIGHUP in the middle of a long export: the run ends as stopped by the
+// signal (the shell's status 128 + N), the lock file and the temporary file are gone.
+TEST(StoppedRun, StopSignalsTidyUpAndKeepTheEarlierList) {
+  struct Case {
+    const char* signal;
+    const char* status;
+  } cases[] = {{"TERM", "143\n"}, {"INT", "130\n"}, {"HUP", "129\n"}};
+  for (const Case& c : cases) {
+    Site site;
+    const std::string script = HoldRun(site, "Outbound USERS.TXT\nSystem 2:250/103 many\n") +
+                               "ls sem >locks.seen; " + "kill -" + c.signal + " $run; " +
+                               kEndHeldRun;
+    ASSERT_TRUE(site.Script(script)) << c.signal;
+    EXPECT_EQ(ReadText(site.Path("held.rc")), c.status) << c.signal;
+    EXPECT_EQ(ReadText(site.Path("locks.seen")), "FDNODE0.BSY\n") << c.signal;
+    EXPECT_EQ(site.Outbound(), kEarlierList) << c.signal;
+    EXPECT_TRUE(site.Leftovers().empty()) << c.signal;
+  }
+}
+
+// Two runs on one outbound file: the second is refused while the first writes, and the first
+// one's list comes out whole.
+TEST(StoppedRun, TwoRunsOnOneOutboundFileExcludeEachOther) {
+  Site site;
+  site.WriteConfig("System 2:250/103 many\n", "OTHER.CFG");
+  const std::string script =
+      HoldRun(site, "Outbound USERS.TXT\nSystem 2:250/101 east\n") + site.Command("OTHER.CFG") +
+      " >second.out 2>second.err; echo $? >second.rc; cp USERS.TXT during.txt; " +
+      "printf 'System 2:250/101 again\\n' >&3; " + kEndHeldRun;
+  ASSERT_TRUE(site.Script(script));
+  EXPECT_EQ(ReadText(site.Path("second.rc")), "1\n");
+  EXPECT_EQ(ReadText(site.Path("second.err")),
+            "Unable to open outbound file: another process is writing USERS.TXT\n");
+  EXPECT_EQ(ReadText(site.Path("during.txt")), kEarlierList);
+  EXPECT_EQ(ReadText(site.Path("held.rc")), "0\n") << ReadText(site.Path("held.out"));
+  std::string again = kPoints101;
+  for (std::size_t at = again.find("@east"); at != std::string::npos;
+       at = again.find("@east", at + 1)) {
+    again.replace(at, 5, "@again");
+  }
+  EXPECT_EQ(site.Outbound(), kPoints101 + again);
+  EXPECT_TRUE(site.Leftovers().empty());
+}
+
+// kill -9 leaves its temporary file and its lock file; the next run takes the temporary file
+// over and leaves none, while the stale lock file stays for the sysop to delete.
+TEST(StoppedRun, ATemporaryFileLeftByKill9IsTakenOver) {
+  Site site;
+  site.WriteConfig("System 2:250/101 east\n");
+  const std::string script = HoldRun(site, "Outbound USERS.TXT\nSystem 2:250/103 many\n") +
+                             "kill -KILL $run; " + kEndHeldRun + "; ls -a >left.txt; " +
+                             site.Command() + " >next.out 2>&1; echo $? >next.rc";
+  ASSERT_TRUE(site.Script(script));
+  EXPECT_NE(ReadText(site.Path("left.txt")).find(kTemporary), std::string::npos);
+  EXPECT_EQ(ReadText(site.Path("next.rc")), "0\n") << ReadText(site.Path("next.out"));
+  EXPECT_EQ(site.Outbound(), kPoints101);
+  EXPECT_EQ(site.Leftovers(), std::vector<std::string>{"FDNODE0.BSY"});
+}
+
+// No task lock file: the run says so and why, and goes on.
+TEST(LockNotice, RunsWithoutALockFileSaySo) {
+  Site site;
+  site.WriteConfig("System 2:250/101 east\n");
+  struct Case {
+    const char* label;
+    std::string semaphore;
+    std::string notice;
+  } cases[] = {
+      {"missing directory", site.Path("nosuch/"),
+       "\nNo task lock file is held: " + site.Path("nosuch/") +
+           "\\FDNODE0.BSY cannot be created: No such file or directory"},
+      {"no semaphore directory", "", "\nNo task lock file is held: no system directory is set"},
+  };
+  for (const Case& c : cases) {
+    site.WriteSetup(c.semaphore, !c.semaphore.empty());
+    const Result r = site.Run();
+    EXPECT_EQ(r.status, 0) << c.label;
+    EXPECT_NE(r.out.find(c.notice + "\nSystem Address"), std::string::npos) << c.label << r.out;
+    EXPECT_EQ(site.Outbound(), kPoints101) << c.label;
+  }
+  site.WriteSetup(site.Path("sem/"));
+  for (int slot = 0; slot < 256; ++slot) {
+    char name[32];
+    std::snprintf(name, sizeof name, "sem/FDNODE%x.BSY", static_cast<unsigned>(slot));
+    fdtest::WriteFile(site.Path(name), std::string());
+  }
+  const Result r = site.Run();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("\nNo task lock file is held: all 256 task lock slots are taken"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(site.Leftovers().size(), 256u);
+}
+
+// A point whose record has no sysop name gets no USER line and is not counted.
+TEST(ExportNotice, APointWithoutASysopNameIsSkipped) {
+  std::vector<System> systems = Points();
+  systems[2].sysop = "";  // 2:250/101.2
+  Site site(systems);
+  site.WriteConfig("System 2:250/101 east\n");
+  const Result r = site.Run();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(site.Outbound(),
+            "USER               point.1@east  2:250/101.1  Point 1\r\n"
+            "USER               point.3@east  2:250/101.3  Point 3\r\n");
+  EXPECT_NE(r.out.find("\nSystem Address            2:250/101; subdomain east"
+                       "\nPoint 2:250/101.2 has no sysop name, skipped"
+                       "\n\nProcessed 2 systems to USERS.TXT"),
+            std::string::npos)
+      << r.out;
+}
+
+// The /CONFIG value is looked up as typed first, then regardless of letter case.
+TEST(Configuration, PathAsTypedThenInAnyCase) {
+  Site site;
+  fdtest::WriteFile(site.Path("mine.cfg"), "Outbound small.txt\n");
+  fdtest::WriteFile(site.Path("MINE.CFG"), "Outbound capital.txt\n");
+  struct Case {
+    const char* argument;
+    const char* outbound;
+  } cases[] = {
+      {"/config:mine.cfg", "small.txt"},
+      {"/CONFIG:MINE.CFG", "capital.txt"},
+      {"-Config=Mine.Cfg", "capital.txt"},  // no exact match: the first in sorted order
+  };
+  for (const Case& c : cases) {
+    const Result r = site.RunWith(c.argument);
+    EXPECT_EQ(r.status, 0) << c.argument << r.err;
+    EXPECT_TRUE(r.out.ends_with(std::string("Processed 0 systems to ") + c.outbound))
+        << c.argument << r.out;
+  }
+}
+
+// An Outbound line naming the configuration file itself, in another spelling or through a link,
+// is refused before anything is written.
+TEST(Configuration, RefusesAnOutboundThatIsTheConfigurationFile) {
+  Site site;
+  fs::create_symlink("K.CFG", site.Path("LINK.CFG"));
+  for (const char* outbound : {"k.cfg", "./LINK.CFG"}) {
+    const std::string config = std::string("Outbound ") + outbound + "\nSystem 2:250/101 east\n";
+    fdtest::WriteFile(site.Path("K.CFG"), config);
+    const Result r = site.Run();
+    EXPECT_EQ(r.status, 1) << outbound;
+    EXPECT_EQ(r.err, std::string("Unable to open outbound file: ") + outbound +
+                         " is the configuration file\n");
+    EXPECT_EQ(ReadText(site.Path("K.CFG")), config) << outbound;
+    EXPECT_TRUE(site.Leftovers().empty()) << outbound;
+    EXPECT_FALSE(fs::exists(site.Path(".K.CFG.kestrel-new")));
+  }
+}
+
+// The open failure names the file and the reason after the message of old.
+TEST(OpenFailure, NamesTheFileAndTheReason) {
+  Site site;
+  fdtest::WriteFile(site.Path("nl/USERLIST.FDX"), std::string(16, '\0'));
+  site.WriteConfig("System 2:250/101 east\n");
+  const Result r = site.Run();
+  EXPECT_EQ(r.status, 11);
+  EXPECT_TRUE(
+      r.out.ends_with("\nError opening nodelist indices.\nNodelist error 27: the "
+                      "USERLIST.FDX header is not valid (" +
+                      site.Path("nl/") + "\\USERLIST.FDX)"))
+      << r.out;
+  EXPECT_EQ(site.Outbound(), kEarlierList);
+  EXPECT_TRUE(site.Leftovers().empty());
+}
+
+TEST(CommandLine, VersionPrintsTheBannerAndHelpTheUsage) {
+  Site site;
+  Result r = site.RunWith("--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "\nKestrel, Version 1.00 - points of a FrontDoor nodelist as gateway users\n"
+            "Made by the Kestrel developers; free to use, copy and change.\n");
+  r = site.RunWith("--help");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("\nCommand line arguments:\n"), std::string::npos);
+}
+
+}  // namespace
