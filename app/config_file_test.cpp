@@ -206,4 +206,35 @@ TEST_F(ConfigLoopTest, OutboundWriteFailureStopsTheLoop) {
   EXPECT_EQ(r.exported, std::vector<std::string>{"1:1/1 x"});  // stops at the first failure
 }
 
+// The outbound file keeps what it held until CloseOutbound: a run that stops before (its
+// ConfigRun abandoned) leaves it as it was.
+TEST_F(ConfigLoopTest, OutboundKeepsItsEarlierContentsUntilClosed) {
+  fdtest::WriteFile(Out("U.TXT"), std::string("earlier\n"));
+  fdtest::WriteFile(dir_ / "K.CFG", "Outbound " + Out("U.TXT") + "\nSystem 1:1/1 x\n");
+  std::FILE* in = std::fopen((dir_ / "K.CFG").c_str(), "r");
+  std::FILE* console = std::tmpfile();
+  {
+    ConfigRun run;
+    EXPECT_EQ(RunConfigLoop(in, run, RecordingExporter, console), LoopOutcome::Done);
+    EXPECT_EQ(Read("U.TXT"), "earlier\n");
+  }
+  std::fclose(in);
+  ReadBackAndClose(console);
+  EXPECT_EQ(Read("U.TXT"), "earlier\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                          std::filesystem::directory_iterator()),
+            2);  // K.CFG and U.TXT: no temporary file
+}
+
+// An Outbound line that names the configuration file itself, in another spelling, is refused
+// before anything is written.
+TEST_F(ConfigLoopTest, OutboundThatIsTheConfigurationFile) {
+  const std::string config = "Outbound " + Out("k.cfg") + "\nSystem 1:1/1 x\n";
+  const LoopResult r = Run(config);
+  EXPECT_EQ(r.outcome, LoopOutcome::OutboundIsConfig);
+  EXPECT_FALSE(r.outboundOpen);
+  EXPECT_TRUE(r.exported.empty());
+  EXPECT_EQ(Read("K.CFG"), config);
+}
+
 }  // namespace
