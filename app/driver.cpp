@@ -21,6 +21,8 @@ namespace {
 
 constexpr char kProgramName[] = "Kestrel";
 constexpr char kVersion[] = "1.00";
+// A lock file name: the semaphore directory, an 8.3 name and a task number of up to six digits.
+constexpr std::size_t kLockNameSize = kFDNPathSize + 32;
 
 // Ends the program; std::exit runs the static destructor of gNodelist, which deletes the task
 // lock file.
@@ -29,7 +31,7 @@ constexpr char kVersion[] = "1.00";
 // A stop deletes the lock file from now on. The lock file name is a DOS path until here; the
 // handler gets the host path, resolved now.
 void DeleteLockFileWhenStopped() {
-  char lockName[kFDNPathSize + 32];
+  char lockName[kLockNameSize];
   std::string host;
   if (!gNodelist.HoldsLockFile()) return;
   if (gNodelist.LockFilePath(lockName, sizeof lockName) == 0) return;
@@ -48,7 +50,7 @@ void ShowLockNotice() {
                stdout);
     return;
   }
-  char lockName[kFDNPathSize + 32] = "";
+  char lockName[kLockNameSize] = "";
   gNodelist.LockFilePath(lockName, sizeof lockName);
   std::printf("%s cannot be created: %s", lockName,
               platform::ErrorText(gNodelist.LockCreateError()));
