@@ -29,7 +29,7 @@ TEST(RenderFlags, FollowsTheTableOfTheRecordLayout) {
       {0, 0, ""},
       {1, 0, ""},
       {0, Bits({1, 23}), "CM,LO"},
-      {0, Bits({3, 23}), "LO,HST"},  // table order, not bit order
+      {0, Bits({3, 23}), "LO,HST"},       // table order, not bit order
       {0, Bits({28, 5, 6, 19}), "FAX,XA,PEP,MAX"},
       {0, Bits({0, 13, 29, 30, 31}), ""},  // bits without a flag
       {0, Bits({4}), "H96"},
@@ -43,8 +43,8 @@ TEST(RenderFlags, FollowsTheTableOfTheRecordLayout) {
   FrontDoorNode node;
   for (const RenderCase& c : cases) {
     node.recordLayout = c.layout;
-    EXPECT_STREQ(node.RenderFlags(c.word), c.text)
-        << "layout " << c.layout << " word " << std::hex << c.word;
+    EXPECT_STREQ(node.RenderFlags(c.word), c.text) << "layout " << c.layout << " word " << std::hex
+                                                   << c.word;
   }
 }
 
@@ -55,16 +55,16 @@ TEST(RenderFlags, EveryFlagOfBothLayouts) {
     const char* text;
   };
   const std::vector<Row> first = {
-      {1, "CM"},      {2, "MO"},    {23, "LO"},  {12, "MNP"}, {14, "V32"},    {21, "V32B"},
-      {17, "V42"},    {20, "V42B"}, {15, "V33"}, {16, "V34"}, {24, "ZYX"},    {3, "HST"},
-      {4, "H96"},     {22, "H16"},  {28, "FAX"}, {19, "XA"},  {8, "XB"},      {18, "XC"},
-      {10, "XP"},     {9, "XR"},    {11, "XW"},  {7, "XX"},   {25, "UISDNA"}, {26, "UISDNB"},
-      {27, "UISDNC"}, {5, "PEP"},   {6, "MAX"}};
+      {1, "CM"},      {2, "MO"},      {23, "LO"},  {12, "MNP"}, {14, "V32"}, {21, "V32B"},
+      {17, "V42"},    {20, "V42B"},   {15, "V33"}, {16, "V34"}, {24, "ZYX"}, {3, "HST"},
+      {4, "H96"},     {22, "H16"},    {28, "FAX"}, {19, "XA"},  {8, "XB"},   {18, "XC"},
+      {10, "XP"},     {9, "XR"},      {11, "XW"},  {7, "XX"},   {25, "UISDNA"},
+      {26, "UISDNB"}, {27, "UISDNC"}, {5, "PEP"},  {6, "MAX"}};
   const std::vector<Row> second = {
-      {0, "CM"},     {1, "MO"},    {2, "LO"},  {3, "MN"},   {4, "V32"},    {5, "V32B"},
-      {6, "V42"},    {7, "V42B"},  {8, "V34"}, {10, "ZYX"}, {11, "HST"},   {12, "FAX"},
-      {13, "X2C"},   {14, "X2S"},  {17, "XA"}, {18, "XB"},  {19, "XC"},    {20, "XP"},
-      {21, "XR"},    {22, "XW"},   {23, "XX"}, {24, "X75"}, {25, "V110L"}, {26, "V110H"},
+      {0, "CM"},     {1, "MO"},     {2, "LO"},    {3, "MN"},     {4, "V32"},    {5, "V32B"},
+      {6, "V42"},    {7, "V42B"},   {8, "V34"},   {10, "ZYX"},   {11, "HST"},   {12, "FAX"},
+      {13, "X2C"},   {14, "X2S"},   {17, "XA"},   {18, "XB"},    {19, "XC"},    {20, "XP"},
+      {21, "XR"},    {22, "XW"},    {23, "XX"},   {24, "X75"},   {25, "V110L"}, {26, "V110H"},
       {27, "V120L"}, {28, "V120H"}};
   FrontDoorNode node;
   for (std::int16_t layout : {std::int16_t{0}, std::int16_t{1}}) {
@@ -95,12 +95,10 @@ TEST(RenderFlags, EveryBitSetKeepsWholeFlagsWithinTheArea) {
     const char* text;
   };
   const std::vector<Full> cases = {
-      {0,
-       "CM,MO,LO,MNP,V32,V32B,V42,V42B,V33,V34,ZYX,HST,H96,H16,FAX,XA,XB,XC,XP,XR,XW,XX,"
-       "UISDNA,UISDNB"},
-      {1,
-       "CM,MO,LO,MN,V32,V32B,V42,V42B,V34,ZYX,HST,FAX,X2C,X2S,XA,XB,XC,XP,XR,XW,XX,X75,"
-       "V110L,V110H,V120L"},
+      {0, "CM,MO,LO,MNP,V32,V32B,V42,V42B,V33,V34,ZYX,HST,H96,H16,FAX,XA,XB,XC,XP,XR,XW,XX,"
+          "UISDNA,UISDNB"},
+      {1, "CM,MO,LO,MN,V32,V32B,V42,V42B,V34,ZYX,HST,FAX,X2C,X2S,XA,XB,XC,XP,XR,XW,XX,X75,"
+          "V110L,V110H,V120L"},
   };
   for (const Full& c : cases) {
     node.recordLayout = c.layout;
@@ -161,9 +159,9 @@ class ModemFlagsTest : public ::testing::Test {
 // second), a text record's flags field comes back exactly as the line holds it.
 TEST_F(ModemFlagsTest, FlagWordsAndFlagFields) {
   const std::vector<std::string> lines = {
-      "Sys,Town,Op,1-2,9600,CM,XA,V32B", "Sys,Town,Op,1-2,9600,CM,XA,V32B,",
-      "Sys,Town,Op,1-2,9600,U_ISDN,X_1", "Sys,Town,Op,1-2,9600",
-      "Sys,Town,Op,1-2,9600,",           "Sys,Town",
+      "Sys,Town,Op,1-2,9600,CM,XA,V32B",  "Sys,Town,Op,1-2,9600,CM,XA,V32B,",
+      "Sys,Town,Op,1-2,9600,U_ISDN,X_1",  "Sys,Town,Op,1-2,9600",
+      "Sys,Town,Op,1-2,9600,",            "Sys,Town",
   };
   const std::vector<std::string> fields = {"CM,XA,V32B", "CM,XA,V32B,", "U_ISDN,X_1", "", "", ""};
   const std::uint32_t word = (1u << 0) | (1u << 1) | (1u << 23);

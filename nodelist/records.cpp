@@ -27,16 +27,11 @@ constexpr std::size_t kSpeedFieldMax = 29;
 // The dataFiles slot of a reference's file kind, or -1 for a kind that names no file.
 int SlotOfRef(FDNRecordRef ref) {
   switch (ref >> 24) {
-    case fdn::kRefKindRaw:
-      return FrontDoorNode::RawSlot;
-    case fdn::kRefKindNodeFda:
-      return FrontDoorNode::NodeFdaSlot;
-    case fdn::kRefKindNetPvt:
-      return FrontDoorNode::NetPvtSlot;
-    case fdn::kRefKindPointPvt:
-      return FrontDoorNode::PointPvtSlot;
-    default:
-      return -1;
+    case fdn::kRefKindRaw: return FrontDoorNode::RawSlot;
+    case fdn::kRefKindNodeFda: return FrontDoorNode::NodeFdaSlot;
+    case fdn::kRefKindNetPvt: return FrontDoorNode::NetPvtSlot;
+    case fdn::kRefKindPointPvt: return FrontDoorNode::PointPvtSlot;
+    default: return -1;
   }
 }
 

@@ -53,8 +53,8 @@ class RecordsTest : public ::testing::Test {
   void Write() { refs = fdtest::WriteNodelist(dir.path(), list).refs; }
 
   std::unique_ptr<FrontDoorNode> OpenNode(std::uint16_t options = 0) {
-    auto node =
-        std::make_unique<FrontDoorNode>(Dir().c_str(), Dir().c_str(), options, std::int16_t{0});
+    auto node = std::make_unique<FrontDoorNode>(Dir().c_str(), Dir().c_str(), options,
+                                                std::int16_t{0});
     EXPECT_FALSE(node->IsClosed());
     node->ClearError();
     return node;
@@ -75,9 +75,10 @@ class RecordsTest : public ::testing::Test {
   std::vector<std::uint32_t> refs;
 };
 
-constexpr std::uint16_t kAllOnDemand =
-    FrontDoorNode::RawNodelistOnDemand | FrontDoorNode::NodeFdaOnDemand |
-    FrontDoorNode::NetPvtOnDemand | FrontDoorNode::PointPvtOnDemand;
+constexpr std::uint16_t kAllOnDemand = FrontDoorNode::RawNodelistOnDemand |
+                                       FrontDoorNode::NodeFdaOnDemand |
+                                       FrontDoorNode::NetPvtOnDemand |
+                                       FrontDoorNode::PointPvtOnDemand;
 
 struct Expected {
   const char* systemName;
@@ -297,11 +298,11 @@ TEST_F(TextLinesTest, FieldsOfALine) {
   const std::vector<Case> cases = {
       {"Sys_Name,Some_Town,Joe_Sysop,1-234-567,9600,CM,XA\r\n",
        {"Sys Name", "Some Town", "Joe Sysop", "1-234-567", 9600}},
-      {"A,B,C,D,2400\r\n", {"A", "B", "C", "D", 2400}},              // no flags
+      {"A,B,C,D,2400\r\n", {"A", "B", "C", "D", 2400}},         // no flags
       {"A_1,B,C_2,D_3,28_800\r\n", {"A 1", "B", "C 2", "D 3", 28}},  // last field keeps '_'
       {"A,B_x\r\nNext,Line,Op,1,300\r\n", {"A", "B_x", "", "", 0}},  // fewer fields
-      {"A,B,C,D\n", {"A", "B", "C", "D", 0}},                        // LF alone ends it
-      {"A,B,C,D,1200\rX,Y\n", {"A", "B", "C", "D", 1200}},           // CR alone ends it
+      {"A,B,C,D\n", {"A", "B", "C", "D", 0}},                   // LF alone ends it
+      {"A,B,C,D,1200\rX,Y\n", {"A", "B", "C", "D", 1200}},      // CR alone ends it
       {"A,B,C,D, +33600x,F\r\n", {"A", "B", "C", "D", 33600}},
       {"A,B,C,D,-5,F\r\n", {"A", "B", "C", "D", -5}},
       {"A,B,C,D,99999999999999,F\r\n", {"A", "B", "C", "D", 2147483647}},

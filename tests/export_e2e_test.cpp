@@ -1,14 +1,14 @@
 // End-to-end runs of the kestrel binary on compiled nodelists made by the writer: the USER lines
 // it writes byte for byte, its console text and exit status, the notices for System lines it
 // refuses, the task lock file, and the ways a SETUP.FD can name its directories.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "testing/nodelist_writer.h"
 #include "tests/e2e_support.h"
@@ -25,8 +25,7 @@ using e2e::RunResult;
 
 // Runs kestrel in directory cwd with FD, TASK and the drive variables removed from the
 // environment, then the given variables set; captures standard output, error and exit status.
-RunResult RunKestrel(const std::string& cwd,
-                     const std::vector<std::pair<std::string, std::string>>& env,
+RunResult RunKestrel(const std::string& cwd, const std::vector<std::pair<std::string, std::string>>& env,
                      const std::string& arguments) {
   const std::string capture = cwd + "/.run";
   std::filesystem::create_directories(capture);
@@ -57,11 +56,11 @@ System Sys(Address address, std::string sysop, Source source = Source::Raw) {
 // node number in the next net and in the next zone.
 std::vector<System> Neighbourhood() {
   return {
-      Sys({2, 2, 0, 0}, "Zone_Coordinator"),     Sys({2, 250, 0, 0}, "Net_Host"),
-      Sys({2, 250, 100, 0}, "Node_Before"),      Sys({2, 250, 100, 1}, "Point_Before"),
-      Sys({2, 250, 101, 0}, "Node_Sysop"),       Sys({2, 250, 102, 0}, "Node_After"),
-      Sys({2, 250, 102, 1}, "Point_After"),      Sys({2, 251, 101, 0}, "Other_Net"),
-      Sys({2, 251, 101, 1}, "Other_Net_Point"),  Sys({3, 3, 0, 0}, "Other_Zone"),
+      Sys({2, 2, 0, 0}, "Zone_Coordinator"),  Sys({2, 250, 0, 0}, "Net_Host"),
+      Sys({2, 250, 100, 0}, "Node_Before"),   Sys({2, 250, 100, 1}, "Point_Before"),
+      Sys({2, 250, 101, 0}, "Node_Sysop"),    Sys({2, 250, 102, 0}, "Node_After"),
+      Sys({2, 250, 102, 1}, "Point_After"),   Sys({2, 251, 101, 0}, "Other_Net"),
+      Sys({2, 251, 101, 1}, "Other_Net_Point"), Sys({3, 3, 0, 0}, "Other_Zone"),
       Sys({3, 250, 101, 1}, "Other_Zone_Point"),
   };
 }
@@ -140,55 +139,33 @@ std::vector<ExportCase> ExportCases() {
        kAlphaBeta + kGammaDelta, "\nSystem Address            2:250/101; subdomain east", 2},
       {"NodeDataRecords", AlphaAndGamma(Source::NodeFda), "System 2:250/101 east",
        kAlphaBeta + kGammaDelta, "\nSystem Address            2:250/101; subdomain east", 2},
-      {"NameOverTwentyCharacters",
-       {Sys({2, 250, 101, 7}, "Maximiliana_Oberndorfer-Kling")},
+      {"NameOverTwentyCharacters", {Sys({2, 250, 101, 7}, "Maximiliana_Oberndorfer-Kling")},
        "System 2:250/101 east",
        "USER  maximiliana.oberndorfer-kling@east  2:250/101.7  Maximiliana Oberndorfer-Kling\r\n",
-       "\nSystem Address            2:250/101; subdomain east",
-       1},
-      {"NameOfExactlyTwentyCharacters",
-       {Sys({2, 250, 101, 2}, "Twenty_Chars_Exactly")},
-       "System 2:250/101 east",
-       "USER  twenty.chars.exactly@east  2:250/101.2  Twenty Chars Exactly\r\n",
-       "\nSystem Address            2:250/101; subdomain east",
-       1},
+       "\nSystem Address            2:250/101; subdomain east", 1},
+      {"NameOfExactlyTwentyCharacters", {Sys({2, 250, 101, 2}, "Twenty_Chars_Exactly")},
+       "System 2:250/101 east", "USER  twenty.chars.exactly@east  2:250/101.2  Twenty Chars Exactly\r\n",
+       "\nSystem Address            2:250/101; subdomain east", 1},
       {"PointPartIsNotRead", AlphaAndGamma(Source::Raw), "System 2:250/101.5 east",
        kAlphaBeta + kGammaDelta, "\nSystem Address          2:250/101.5; subdomain east", 2},
       {"LeadingZeroInNet", AlphaAndGamma(Source::Raw), "System 2:0250/101 east",
        kAlphaBeta + kGammaDelta, "\nSystem Address           2:0250/101; subdomain east", 2},
       {"NumbersTakenAsTheirLow16Bits", AlphaAndGamma(Source::Raw), "System 2:65786/101 east",
        kAlphaBeta + kGammaDelta, "\nSystem Address          2:65786/101; subdomain east", 2},
-      {"TwoWordSubdomain",
-       {Sys({2, 250, 101, 1}, "Alpha_Beta")},
-       "System 2:250/101 east side",
+      {"TwoWordSubdomain", {Sys({2, 250, 101, 1}, "Alpha_Beta")}, "System 2:250/101 east side",
        "USER            alpha.beta@east side  2:250/101.1  Alpha Beta\r\n",
-       "\nSystem Address            2:250/101; subdomain east side",
-       1},
-      {"BlanksBeforeSubdomainSkippedTrailingKept",
-       {Sys({2, 250, 101, 1}, "Alpha_Beta")},
-       "System 2:250/101   east  ",
-       "USER            alpha.beta@east    2:250/101.1  Alpha Beta\r\n",
-       "\nSystem Address            2:250/101; subdomain east  ",
-       1},
-      {"LetterAbove127Kept",
-       {Sys({2, 250, 101, 1}, "Sven_Kr\x94ger")},
-       "System 2:250/101 east",
+       "\nSystem Address            2:250/101; subdomain east side", 1},
+      {"BlanksBeforeSubdomainSkippedTrailingKept", {Sys({2, 250, 101, 1}, "Alpha_Beta")},
+       "System 2:250/101   east  ", "USER            alpha.beta@east    2:250/101.1  Alpha Beta\r\n",
+       "\nSystem Address            2:250/101; subdomain east  ", 1},
+      {"LetterAbove127Kept", {Sys({2, 250, 101, 1}, "Sven_Kr\x94ger")}, "System 2:250/101 east",
        "USER           sven.kr\x94ger@east  2:250/101.1  Sven Kr\x94ger\r\n",
-       "\nSystem Address            2:250/101; subdomain east",
-       1},
-      {"NodeWithoutPoints",
-       {},
-       "System 2:250/101 east",
-       "",
-       "\nSystem Address            2:250/101; subdomain east",
-       0},
-      {"NodeNotInNodelist",
-       {},
-       "System 2:250/999 east",
-       "",
+       "\nSystem Address            2:250/101; subdomain east", 1},
+      {"NodeWithoutPoints", {}, "System 2:250/101 east", "",
+       "\nSystem Address            2:250/101; subdomain east", 0},
+      {"NodeNotInNodelist", {}, "System 2:250/999 east", "",
        "\nSystem Address            2:250/999; subdomain east"
-       "\nNode 2:250/999 is not in the nodelist",
-       0},
+       "\nNode 2:250/999 is not in the nodelist", 0},
   };
 }
 
@@ -215,8 +192,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportTest, testing::ValuesIn(ExportCases()),
 
 TEST(ExportRun, TwoSystemsAddUpTheirPoints) {
   std::vector<System> points;
-  for (std::uint16_t p : std::initializer_list<std::uint16_t>{1, 2, 9})
-    points.push_back(Sys({2, 250, 101, p}, "First_Node"));
+  for (std::uint16_t p : std::initializer_list<std::uint16_t>{1, 2, 9}) points.push_back(Sys({2, 250, 101, p}, "First_Node"));
   points.push_back(Sys({2, 250, 105, 0}, "Node_Five"));
   for (std::uint16_t p : std::initializer_list<std::uint16_t>{1, 4, 5, 6})
     points.push_back(Sys({2, 250, 105, p}, "Second_Node"));
@@ -228,14 +204,11 @@ TEST(ExportRun, TwoSystemsAddUpTheirPoints) {
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   std::string expected;
   for (int p : {1, 2, 9})
-    expected +=
-        "USER            first.node@east  2:250/101." + std::to_string(p) + "  First Node\r\n";
+    expected += "USER            first.node@east  2:250/101." + std::to_string(p) + "  First Node\r\n";
   for (int p : {1, 4, 5, 6})
-    expected +=
-        "USER           second.node@west  2:250/105." + std::to_string(p) + "  Second Node\r\n";
+    expected += "USER           second.node@west  2:250/105." + std::to_string(p) + "  Second Node\r\n";
   EXPECT_EQ(fd.Outbound(), expected);
-  EXPECT_NE(run.out.find("\nSystem Address            2:250/105; subdomain west"),
-            std::string::npos);
+  EXPECT_NE(run.out.find("\nSystem Address            2:250/105; subdomain west"), std::string::npos);
   EXPECT_TRUE(run.out.ends_with("\n\nProcessed 7 systems to USERS.TXT")) << run.out;
 }
 
@@ -244,8 +217,8 @@ TEST(ExportRun, ManyPointsAcrossADeepIndex) {
   std::string expected;
   for (std::uint16_t p = 1; p <= 60; ++p) {
     points.push_back(Sys({2, 250, 101, p}, "P_" + std::to_string(p)));
-    expected += std::string("USER  ") + std::string(20 - 2 - std::to_string(p).size(), ' ') + "p." +
-                std::to_string(p) + "@east  2:250/101." + std::to_string(p) + "  P " +
+    expected += std::string("USER  ") + std::string(20 - 2 - std::to_string(p).size(), ' ') +
+                "p." + std::to_string(p) + "@east  2:250/101." + std::to_string(p) + "  P " +
                 std::to_string(p) + "\r\n";
   }
   Installation fd(points, 4);
@@ -350,9 +323,10 @@ TEST(ExportRun, BundledSample) {
   ASSERT_TRUE(fs::exists(compiler)) << "fdcompile is not built: " << compiler;
   const std::string examples = std::string(KESTREL_SOURCE_DIR) + "/examples";
   fdtest::TempDir dir;
-  const std::string compile =
-      Quote(compiler.string()) + " --points " + Quote(examples + "/POINTS.TXT") + " " +
-      Quote(examples + "/NODELIST.TXT") + " " + Quote(dir.path()) + " >/dev/null";
+  const std::string compile = Quote(compiler.string()) + " --points " +
+                              Quote(examples + "/POINTS.TXT") + " " +
+                              Quote(examples + "/NODELIST.TXT") + " " + Quote(dir.path()) +
+                              " >/dev/null";
   ASSERT_EQ(std::system(compile.c_str()), 0);
   fs::copy_file(examples + "/KESTREL.CFG", dir / "KESTREL.CFG");
 
