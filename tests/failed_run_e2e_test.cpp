@@ -333,6 +333,19 @@ TEST(LockNotice, RunsWithoutALockFileSaySo) {
     EXPECT_NE(r.out.find(c.notice + "\nSystem Address"), std::string::npos) << c.label << r.out;
     EXPECT_EQ(site.Outbound(), kPoints101) << c.label;
   }
+  // A read-only directory binds only a user without the right to override it (not root).
+  fs::create_directories(site.Path("ro"));
+  fs::permissions(site.Path("ro"), fs::perms(0555));
+  if (!site.Script("touch ro/probe 2>/dev/null")) {
+    site.WriteSetup(site.Path("ro/"));
+    const Result r = site.Run();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\nNo task lock file is held: " + site.Path("ro/") +
+                         "\\FDNODE0.BSY cannot be created: Permission denied"),
+              std::string::npos)
+        << r.out;
+  }
+  fs::permissions(site.Path("ro"), fs::perms(0755));
   site.WriteSetup(site.Path("sem/"));
   for (int slot = 0; slot < 256; ++slot) {
     char name[32];
