@@ -25,11 +25,16 @@ constexpr std::size_t kSpeedFieldMax = 29;
 // The dataFiles slot of a reference's file kind, or -1 for a kind that names no file.
 int SlotOfRef(FDNRecordRef ref) {
   switch (ref >> 24) {
-    case fdn::kRefKindRaw: return FrontDoorNode::RawSlot;
-    case fdn::kRefKindNodeFda: return FrontDoorNode::NodeFdaSlot;
-    case fdn::kRefKindNetPvt: return FrontDoorNode::NetPvtSlot;
-    case fdn::kRefKindPointPvt: return FrontDoorNode::PointPvtSlot;
-    default: return -1;
+    case fdn::kRefKindRaw:
+      return FrontDoorNode::RawSlot;
+    case fdn::kRefKindNodeFda:
+      return FrontDoorNode::NodeFdaSlot;
+    case fdn::kRefKindNetPvt:
+      return FrontDoorNode::NetPvtSlot;
+    case fdn::kRefKindPointPvt:
+      return FrontDoorNode::PointPvtSlot;
+    default:
+      return -1;
   }
 }
 
@@ -57,8 +62,7 @@ bool FetchNodeData(FrontDoorNode& nl, FDNFile& file, std::uint32_t record) {
 
 // The line at offset of a text file into nl.lineArea, its fields into the record area.
 bool FetchTextRecord(FrontDoorNode& nl, FDNFile& file, std::uint32_t offset) {
-  if (!file.Seek(static_cast<std::int32_t>(offset), 0)) return false;
-  if (fdn::ReadTextLine(file, nl.lineArea, kLineReadSize) == 0) return false;
+  if (fdn::ReadTextLineAt(file, offset, nl.lineArea, kLineReadSize) == 0) return false;
   char* area = reinterpret_cast<char*>(nl.recordArea);
   FrontDoorNode::CopyField(nl.lineArea, 0, area + fdn::kRecordSystemName, fdn::kSystemNameMax);
   FrontDoorNode::CopyField(nl.lineArea, 3, area + fdn::kRecordPhone, fdn::kPhoneMax);
