@@ -177,7 +177,17 @@ bool FDNCachedNode::EnsureBuckets() {
 FDNCachedNode::Entry* FDNCachedNode::NewEntry(Index index) {
   const std::size_t cost = sizeof(Entry) + PageSizeOf(index);
   if (cost > budget_ || !EnsureBuckets()) return nullptr;
-  while (usedBytes_ + cost > budget_ && oldest_ != nullptr) Release(oldest_);
+  while (usedBytes_ + cost > budget_ && oldest_ != nullptr) {
+    // The oldest page of the same file makes room exactly: its memory is taken over.
+    if (oldest_->index == index && usedBytes_ <= budget_) {
+      Entry* reused = oldest_;
+      Detach(reused);
+      usedBytes_ += cost;
+      ++pageCount_;
+      return reused;
+    }
+    Release(oldest_);
+  }
   void* memory = ::operator new(cost, std::nothrow);
   if (memory == nullptr) return nullptr;
   Entry* entry = new (memory) Entry{nullptr, nullptr, nullptr, 0, index};
@@ -202,14 +212,19 @@ void FDNCachedNode::PushNewest(Entry* entry) {
   if (oldest_ == nullptr) oldest_ = entry;
 }
 
-// Takes entry out of the recency list and the hash table and frees it.
-void FDNCachedNode::Release(Entry* entry) {
+// Takes entry out of the recency list and the hash table; its memory stays.
+void FDNCachedNode::Detach(Entry* entry) {
   Unlink(entry);
   Entry** link = &buckets_[BucketOf(entry->index, entry->page, bucketCount_)];
   while (*link != entry) link = &(*link)->chain;
   *link = entry->chain;
+  entry->chain = nullptr;
   usedBytes_ -= sizeof(Entry) + PageSizeOf(entry->index);
   --pageCount_;
+}
+
+void FDNCachedNode::Release(Entry* entry) {
+  Detach(entry);
   entry->~Entry();
   ::operator delete(entry);
 }

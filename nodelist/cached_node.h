@@ -67,6 +67,7 @@ class FDNCachedNode : public FrontDoorNode {
   Entry* NewEntry(Index index);
   void Unlink(Entry* entry);
   void PushNewest(Entry* entry);
+  void Detach(Entry* entry);
   void Release(Entry* entry);
   bool EnsureBuckets();
 

@@ -45,7 +45,18 @@ const char* FrontDoorNode::FieldStart(const char* text, int n) {
 }
 
 void FrontDoorNode::CopyField(const char* text, int n, char* destination, std::size_t capacity) {
-  const char* start = FieldStart(text, n);
+  fdn::CopyFieldAt(FieldStart(text, n), destination, capacity);
+}
+
+void fdn::FieldStarts(const char* text, const char** starts, int count) {
+  for (int i = 0; i < count; ++i) {
+    starts[i] = text;
+    const char* comma = std::strchr(text, ',');
+    text = comma != nullptr ? comma + 1 : text + std::strlen(text);
+  }
+}
+
+void fdn::CopyFieldAt(const char* start, char* destination, std::size_t capacity) {
   const char* comma = std::strchr(start, ',');
   std::size_t length = comma ? static_cast<std::size_t>(comma - start) : std::strlen(start);
   if (length > capacity) length = capacity;

@@ -16,4 +16,11 @@ std::size_t ReadTextLine(FDNFile& file, char* area, std::size_t size);
 // The same from offset, through the file's block buffer.
 std::size_t ReadTextLineAt(FDNFile& file, std::uint64_t offset, char* area, std::size_t size);
 
+// The starts of fields 0 to count - 1 of text, as FrontDoorNode::FieldStart gives them, in one
+// pass over the line.
+void FieldStarts(const char* text, const char** starts, int count);
+
+// FrontDoorNode::CopyField of the field that starts at start.
+void CopyFieldAt(const char* start, char* destination, std::size_t capacity);
+
 }  // namespace fdn
