@@ -3,12 +3,18 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_sync.h"
 #include "platform/platform.h"
 
 namespace {
 
 constexpr char kOutbound[] = "Outbound";
 constexpr char kSystem[] = "System";
+
+// The outbound stream's buffer: the USER lines of many systems go out in one write. One outbound
+// file is open at a time.
+constexpr std::size_t kOutboundBuffer = 65536;
+char outboundBuffer[kOutboundBuffer];
 
 bool StartsWithKeyword(const char* line, const char* keyword) {
   for (std::size_t i = 0; keyword[i] != '\0'; ++i) {
@@ -47,15 +53,26 @@ LoopOutcome OpenOutbound(const char* value, bool cut, ConfigRun& run) {
   std::snprintf(run.outboundPath, sizeof run.outboundPath, "%s", value);
   TrimLineEnd(run.outboundPath);
   run.outbound = platform::OpenShared(run.outboundPath, "wb", platform::Share::DenyWrite);
-  return run.outbound != nullptr ? LoopOutcome::Done : LoopOutcome::OutboundOpenFailed;
+  if (run.outbound == nullptr) return LoopOutcome::OutboundOpenFailed;
+  std::setvbuf(run.outbound, outboundBuffer, _IOFBF, kOutboundBuffer);
+  return LoopOutcome::Done;
 }
 
 LoopOutcome ExportOne(const char* value, ConfigRun& run, SystemExporter exporter) {
   std::snprintf(run.systemValue, sizeof run.systemValue, "%s", value);
   TrimLineEnd(run.systemValue);
   errno = 0;
-  run.processed += exporter(run.systemValue, run.outbound);
-  if (std::fflush(run.outbound) == 0 && !std::ferror(run.outbound)) return LoopOutcome::Done;
+  const std::uint32_t written = exporter(run.systemValue, run.outbound);
+  run.processed += written;
+  // The lines stay in the stream's buffer; a failed write of it marks the stream. Until lines
+  // have once reached the file they are flushed at once, so that a file that takes no writes at
+  // all (a full device, a size limit) stops the run at its first system.
+  bool failed = std::ferror(run.outbound) != 0;
+  if (!failed && !run.outboundTaken && written > 0) {
+    failed = std::fflush(run.outbound) != 0;
+    run.outboundTaken = !failed;
+  }
+  if (!failed) return LoopOutcome::Done;
   errno = WriteErrorNumber();
   return LoopOutcome::OutboundWriteFailed;
 }
@@ -124,9 +141,11 @@ bool CloseOutbound(ConfigRun& run) {
   if (run.outbound == nullptr) return true;
   const bool failedBefore = std::ferror(run.outbound) != 0;
   errno = 0;
+  const int synced = platform::FlushAndSync(run.outbound);
+  const int syncError = errno;
   const int closed = std::fclose(run.outbound);
   run.outbound = nullptr;
-  if (closed == 0 && !failedBefore) return true;
-  errno = WriteErrorNumber();
+  if (synced == 0 && closed == 0 && !failedBefore) return true;
+  errno = synced != 0 ? syncError : WriteErrorNumber();
   return false;
 }

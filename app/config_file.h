@@ -28,6 +28,7 @@ struct ConfigRun {
   char systemValue[kLineField] = {};
   std::FILE* outbound = nullptr;
   std::uint32_t processed = 0;
+  bool outboundTaken = false;  // USER lines have once been flushed into the outbound file
 };
 
 enum class LoopOutcome {
@@ -45,6 +46,6 @@ using SystemExporter = std::uint32_t (*)(const char* systemValue, std::FILE* out
 LoopOutcome RunConfigLoop(std::FILE* config, ConfigRun& run, SystemExporter exporter,
                           std::FILE* console);
 
-// Closes the outbound file if one is open; false (errno set) when the close or an earlier write
-// failed.
+// Flushes, syncs and closes the outbound file if one is open; false (errno set) when one of those
+// or an earlier write failed.
 bool CloseOutbound(ConfigRun& run);

@@ -1,6 +1,6 @@
 #include "app/globals.h"
 
-FrontDoorNode gNodelist;
+FDNCachedNode gNodelist;
 
 char gConfigPath[kPathField] = {};
 char gProgramDir[kPathField] = {};

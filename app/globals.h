@@ -3,13 +3,14 @@
 
 #include <cstddef>
 
-#include "nodelist/nodelist.h"
+#include "nodelist/cached_node.h"
 
 constexpr std::size_t kPathField = 72;  // 71 characters and the NUL
 
 // Constructed closed before main runs; its static destructor closes the nodelist and deletes the
-// task lock file on every exit path (normal end and std::exit alike).
-extern FrontDoorNode gNodelist;
+// task lock file on every exit path (normal end and std::exit alike). It keeps the index pages it
+// reads in memory within the cache's default budget.
+extern FDNCachedNode gNodelist;
 
 extern char gConfigPath[kPathField];
 extern char gProgramDir[kPathField];
