@@ -331,17 +331,26 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
       },
       fdn::kNodelistPageSize, nodelistHeader);
 
-  // USERLIST.FDX: name keys in order, ties by address (the systems' order).
+  // USERLIST.FDX: name keys in order, ties by address (the systems' order). A key is held as two
+  // big-endian numbers, so that comparing them is comparing its bytes.
   struct Key {
-    NameKey key;
+    std::uint64_t high, low;
     std::uint32_t system;
+  };
+  const auto number = [](const std::uint8_t* bytes) {
+    std::uint64_t value = 0;
+    for (int i = 0; i < 8; ++i) value = value << 8 | bytes[i];
+    return value;
   };
   std::vector<Key> keys(systems.size());
   for (std::size_t i = 0; i < systems.size(); ++i) {
-    keys[i] = {MakeNameKey(Blanks(Field(systems[i].fields, 2))), static_cast<std::uint32_t>(i)};
+    const NameKey key = MakeNameKey(Blanks(Field(systems[i].fields, 2)));
+    keys[i] = {number(key.data()), number(key.data() + 8), static_cast<std::uint32_t>(i)};
   }
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    return a.key != b.key ? a.key < b.key : a.system < b.system;
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return a.system < b.system;
   });
   std::vector<std::uint8_t> userlistHeader(fdn::kUserlistPageSize, 0);
   written.userlistDepth = WriteTree<UserEntry>(
@@ -349,7 +358,10 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
       [&](std::size_t i) {
         UserEntry entry;
         entry.recordRef = refs[keys[i].system];
-        entry.nameKey = keys[i].key;
+        for (int b = 0; b < 8; ++b) {
+          entry.nameKey[b] = static_cast<std::uint8_t>(keys[i].high >> (56 - 8 * b));
+          entry.nameKey[8 + b] = static_cast<std::uint8_t>(keys[i].low >> (56 - 8 * b));
+        }
         entry.address = systems[keys[i].system].address;
         return entry;
       },
