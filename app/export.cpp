@@ -151,7 +151,12 @@ std::uint32_t ExportSystem(const char* systemValue, std::FILE* outbound) {
   if (outbound == nullptr) return 0;
   SystemLine line;
   if (!SplitSystemValue(systemValue, line)) return 0;
-  std::printf("\nSystem Address %20s; subdomain %s", line.address, line.subdomain);
+  LineText notice;
+  notice.Text("\nSystem Address ");
+  notice.RightAligned(line.address, 20);
+  notice.Text("; subdomain ");
+  notice.Text(line.subdomain);
+  notice.WriteTo(stdout);
 
   FDNFind find;
   gNodelist.FindPoints(find, line.zone, line.net, line.node, 1);
