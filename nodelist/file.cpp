@@ -178,9 +178,26 @@ std::size_t FDNFile::ReadSomeAt(std::uint64_t offset, void* buffer, std::size_t 
 }
 
 std::size_t FDNFile::ReadBufferedAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  const std::int64_t got = BufferedRead(offset, buffer, size);
+  return got < 0 ? 0 : static_cast<std::size_t>(got);
+}
+
+int FDNFile::ReadRecordAt(std::uint64_t offset, void* buffer, std::uint16_t size) {
+  const std::int64_t got = BufferedRead(offset, buffer, size);
+  if (got < 0) return 0;
+  if (got != size) {
+    SetError(0);
+    return 0;
+  }
+  return 1;
+}
+
+// Up to size bytes at offset from the block buffer, refilled from offset on when they do not lie
+// within it: the number given, or -1 after recording the failure.
+std::int64_t FDNFile::BufferedRead(std::uint64_t offset, void* buffer, std::size_t size) {
   if (stream == nullptr) {
     SetError(ErrorNumber(EBADF));
-    return 0;
+    return -1;
   }
   const auto within = [&] {
     if (!blockValid || offset < blockOffset) return false;
@@ -188,12 +205,12 @@ std::size_t FDNFile::ReadBufferedAt(std::uint64_t offset, void* buffer, std::siz
     return offset + size <= end || (blockAtEnd && offset <= end);
   };
   if (!within()) {
-    if (size >= kBlockSize) return ReadSomeAt(offset, buffer, size);
+    if (size >= kBlockSize) return PositionedRead(offset, buffer, size);
     if (block == nullptr) block = fdn::AllocateBuffer(kBlockSize);
-    if (block == nullptr) return ReadSomeAt(offset, buffer, size);
+    if (block == nullptr) return PositionedRead(offset, buffer, size);
     DropBlock();
     const std::int64_t got = PositionedRead(offset, block, kBlockSize);
-    if (got < 0) return 0;
+    if (got < 0) return -1;
     blockOffset = offset;
     blockLength = static_cast<std::size_t>(got);
     blockAtEnd = blockLength < kBlockSize;
@@ -203,5 +220,5 @@ std::size_t FDNFile::ReadBufferedAt(std::uint64_t offset, void* buffer, std::siz
   const std::size_t available = blockLength - static_cast<std::size_t>(start);
   const std::size_t count = std::min(size, available);
   std::memcpy(buffer, block + start, count);
-  return count;
+  return static_cast<std::int64_t>(count);
 }

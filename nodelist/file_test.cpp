@@ -120,6 +120,9 @@ TEST_F(FileTest, PositionedReadsPastTheEndAndTheStreamPosition) {
         << "a short read records 0";
     EXPECT_EQ(file.ReadSomeAt(c.offset, buffer, 4), c.some);
     EXPECT_EQ(file.ReadBufferedAt(c.offset, buffer, 4), c.some);
+    file.seen.clear();
+    EXPECT_EQ(file.ReadRecordAt(c.offset, buffer, 4), c.some == 4 ? 1 : 0);
+    EXPECT_EQ(file.seen, c.some == 4 ? std::vector<std::int16_t>{} : std::vector<std::int16_t>{0});
   }
   file.seen.clear();
   EXPECT_EQ(file.ReadSomeAt(0x80000000u, buffer, 4), 0u);

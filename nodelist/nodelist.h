@@ -63,8 +63,12 @@ class FDNFile {
   // stream, EINVAL for an offset beyond a 32-bit signed file position).
   std::size_t ReadSomeAt(std::uint64_t offset, void* buffer, std::size_t size);
   // The same through the file's block buffer, for the short reads of text lines: a read that
-  // lies within the block read last makes no system call. Open and Close empty the block.
+  // lies within the block read last makes no system call, any other refills the block from
+  // offset on with one positioned read. Open and Close empty the block.
   std::size_t ReadBufferedAt(std::uint64_t offset, void* buffer, std::size_t size);
+  // ReadAt through the block buffer, for fixed records that are read in order: 1 when all size
+  // bytes were read, 0 otherwise (lastError 0 for a short read).
+  int ReadRecordAt(std::uint64_t offset, void* buffer, std::uint16_t size);
 
   static constexpr std::size_t kBlockSize = 16384;  // the block buffer of ReadBufferedAt
 
@@ -75,6 +79,7 @@ class FDNFile {
 
  private:
   std::int64_t PositionedRead(std::uint64_t offset, void* buffer, std::size_t size);
+  std::int64_t BufferedRead(std::uint64_t offset, void* buffer, std::size_t size);
   void DropBlock();
 
   bool pathTooLong = false;

@@ -45,8 +45,9 @@ void LimitTextLength(std::uint8_t* field, std::size_t capacity) {
 
 // Record number record of FDNODE.FDA into the record area.
 bool FetchNodeData(FrontDoorNode& nl, FDNFile& file, std::uint32_t record) {
+  // Through the block buffer: the records of neighbouring entries lie side by side.
   const std::uint64_t offset = static_cast<std::uint64_t>(record) * fdn::kNodeRecordSize;
-  if (!file.ReadAt(offset, nl.recordArea, fdn::kNodeRecordSize)) return false;
+  if (!file.ReadRecordAt(offset, nl.recordArea, fdn::kNodeRecordSize)) return false;
   nl.lineArea[0] = 0;
   LimitTextLength(nl.recordArea + fdn::kRecordSystemName, fdn::kSystemNameMax);
   LimitTextLength(nl.recordArea + fdn::kRecordLocation, fdn::kLocationMax);
