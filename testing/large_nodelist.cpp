@@ -86,6 +86,7 @@ class OutFile {
   OutFile& operator=(const OutFile&) = delete;
 
   void Write(const void* data, std::size_t size) {
+    if (size == 0) return;  // an empty vector's data may be null
     if (std::fwrite(data, 1, size, file_) != size)
       throw std::runtime_error("cannot write " + path_);
   }
