@@ -98,12 +98,12 @@ class LineText {
     for (std::size_t i = length; i < width; ++i) *end_++ = ' ';
     Text(text);
   }
-  void Number(unsigned value) {
+  void Number(std::uint16_t value) {
     char digits[8];
     int n = 0;
     do {
       digits[n++] = static_cast<char>('0' + value % 10);
-      value /= 10;
+      value = static_cast<std::uint16_t>(value / 10);
     } while (value != 0);
     while (n > 0) *end_++ = digits[--n];
   }
