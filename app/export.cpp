@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/globals.h"
+#include "app/line_text.h"
 #include "nodelist/decimal.h"
 #include "nodelist/nodelist.h"
 
@@ -83,41 +84,6 @@ const char* SysopOf(FDNFind& find) {
   const char* sysop = find.SysopName();
   return sysop != nullptr ? sysop : "";
 }
-
-// Builds lines without a formatter: the export writes one line per point.
-class LineText {
- public:
-  void Text(const char* text) {
-    const std::size_t length = std::strlen(text);
-    std::memcpy(end_, text, length);
-    end_ += length;
-  }
-  // The text right-aligned in width characters, as "%20s" gives it (a longer text is not cut).
-  void RightAligned(const char* text, std::size_t width) {
-    const std::size_t length = std::strlen(text);
-    for (std::size_t i = length; i < width; ++i) *end_++ = ' ';
-    Text(text);
-  }
-  void Number(std::uint16_t value) {
-    char digits[8];
-    int n = 0;
-    do {
-      digits[n++] = static_cast<char>('0' + value % 10);
-      value = static_cast<std::uint16_t>(value / 10);
-    } while (value != 0);
-    while (n > 0) *end_++ = digits[--n];
-  }
-  void Char(char c) { *end_++ = c; }
-  void WriteTo(std::FILE* stream) const {
-    std::fwrite(text_, 1, static_cast<std::size_t>(end_ - text_), stream);
-  }
-
- private:
-  // "USER  ", a mailbox name and a subdomain of 79 characters each, an address of five-digit
-  // numbers, a sysop name, blanks and the line end.
-  char text_[4 * kTextField + 64];
-  char* end_ = text_;
-};
 
 // "USER  %20s@%s  %u:%u/%u.%u  %s\r\n" of the mailbox name, the subdomain, the node's address
 // with the point's number, and the sysop name.
