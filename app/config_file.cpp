@@ -11,6 +11,11 @@ namespace {
 constexpr char kOutbound[] = "Outbound";
 constexpr char kSystem[] = "System";
 
+// The outbound stream's buffer: the USER lines of many systems go out in one write. One outbound
+// file is open at a time.
+constexpr std::size_t kOutboundBuffer = 65536;
+char outboundBuffer[kOutboundBuffer];
+
 bool StartsWithKeyword(const char* line, const char* keyword) {
   for (std::size_t i = 0; keyword[i] != '\0'; ++i) {
     char c = line[i];
@@ -54,6 +59,7 @@ LoopOutcome OpenOutbound(const char* value, bool cut, std::FILE* config, ConfigR
   if (error == 0) {
     platform::DeleteWhenStopped(platform::StopFile::Temporary, run.replacement.temporaryPath());
     run.outbound = run.replacement.stream();
+    std::setvbuf(run.outbound, outboundBuffer, _IOFBF, kOutboundBuffer);
   }
   platform::ReleaseStopSignals();
   errno = error;
@@ -65,8 +71,17 @@ LoopOutcome ExportOne(const char* value, ConfigRun& run, SystemExporter exporter
   std::snprintf(run.systemValue, sizeof run.systemValue, "%s", value);
   TrimLineEnd(run.systemValue);
   errno = 0;
-  run.processed += exporter(run.systemValue, run.outbound);
-  if (std::fflush(run.outbound) == 0 && !std::ferror(run.outbound)) return LoopOutcome::Done;
+  const std::uint32_t written = exporter(run.systemValue, run.outbound);
+  run.processed += written;
+  // The lines stay in the stream's buffer; a failed write of it marks the stream. Until lines
+  // have once reached the file they are flushed at once, so that a file that takes no writes at
+  // all (a full device, a size limit) stops the run at its first system.
+  bool failed = std::ferror(run.outbound) != 0;
+  if (!failed && !run.outboundTaken && written > 0) {
+    failed = std::fflush(run.outbound) != 0;
+    run.outboundTaken = !failed;
+  }
+  if (!failed) return LoopOutcome::Done;
   errno = WriteErrorNumber();
   return LoopOutcome::OutboundWriteFailed;
 }

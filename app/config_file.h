@@ -38,6 +38,7 @@ struct ConfigRun {
   std::FILE* outbound = nullptr;  // the stream of replacement while it is open
   std::uint32_t processed = 0;
   platform::FileReplacement replacement;
+  bool outboundTaken = false;  // USER lines have once been flushed into the outbound file
 };
 
 enum class LoopOutcome {

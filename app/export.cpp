@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "app/globals.h"
+#include "app/line_text.h"
 #include "nodelist/decimal.h"
 #include "nodelist/nodelist.h"
 
@@ -84,6 +85,29 @@ const char* SysopOf(FDNFind& find) {
   return sysop != nullptr ? sysop : "";
 }
 
+// "USER  %20s@%s  %u:%u/%u.%u  %s\r\n" of the mailbox name, the subdomain, the node's address
+// with the point's number, and the sysop name.
+void WriteLine(std::FILE* outbound, const SystemLine& line, const char* name, const char* sysop,
+               std::uint16_t point) {
+  LineText text;
+  text.Text("USER  ");
+  text.RightAligned(name, 20);
+  text.Char('@');
+  text.Text(line.subdomain);
+  text.Text("  ");
+  text.Number(line.zone);
+  text.Char(':');
+  text.Number(line.net);
+  text.Char('/');
+  text.Number(line.node);
+  text.Char('.');
+  text.Number(point);
+  text.Text("  ");
+  text.Text(sysop);
+  text.Text("\r\n");
+  text.WriteTo(outbound);
+}
+
 // Writes the USER line of the match; false, and nothing written, when the nodelist has no sysop
 // name for it (a point without a name would get a mailbox without one) or failed to read it.
 bool WriteUserLine(std::FILE* outbound, const SystemLine& line, FDNFind& find) {
@@ -96,9 +120,7 @@ bool WriteUserLine(std::FILE* outbound, const SystemLine& line, FDNFind& find) {
   }
   char name[kTextField];
   MakeMailboxName(sysop, name);
-  std::fprintf(outbound, "USER  %20s@%s  %u:%u/%u.%u  %s\r\n", name, line.subdomain,
-               unsigned{line.zone}, unsigned{line.net}, unsigned{line.node}, unsigned{find.point},
-               SysopOf(find));
+  WriteLine(outbound, line, name, sysop, find.point);
   return true;
 }
 
@@ -117,7 +139,12 @@ std::uint32_t ExportSystem(const char* systemValue, std::FILE* outbound) {
   if (outbound == nullptr) return 0;
   SystemLine line;
   if (!SplitSystemValue(systemValue, line)) return 0;
-  std::printf("\nSystem Address %20s; subdomain %s", line.address, line.subdomain);
+  LineText notice;
+  notice.Text("\nSystem Address ");
+  notice.RightAligned(line.address, 20);
+  notice.Text("; subdomain ");
+  notice.Text(line.subdomain);
+  notice.WriteTo(stdout);
 
   // Every step of the walk is checked against the nodelist's error watch: a fault ends the
   // export of the system at once, and the caller ends the run.

@@ -20,7 +20,7 @@ std::int16_t WatchedNodelist::OnError(std::int16_t code) {
       faultFileError_ = file->lastError;
     }
   }
-  return FrontDoorNode::OnError(code);
+  return FDNCachedNode::OnError(code);
 }
 
 void WatchedNodelist::StartWatching() { watching_ = true; }

@@ -1,4 +1,4 @@
-// The tool's nodelist object: a FrontDoorNode that watches the library's error hook.
+// The tool's nodelist object: a page-caching FrontDoorNode that watches the library's error hook.
 //
 // Errors reported while the nodelist opens are the open's own affair (a missing optional file, a
 // phone file); once the open has returned and StartWatching was called, the first error the
@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "nodelist/nodelist.h"
+#include "nodelist/cached_node.h"
 
-class WatchedNodelist : public FrontDoorNode {
+class WatchedNodelist : public FDNCachedNode {
  public:
   WatchedNodelist() = default;
   // Forgets the lock file for the stop signals and closes the nodelist (deleting the lock file)

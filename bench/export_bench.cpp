@@ -1,13 +1,19 @@
 // Export benchmark: a generated nodelist (by default 100,000 nodes and 300,000 points) and a
 // configuration of 10,000 System lines. It measures
-//  - the kestrel binary: wall time and peak resident memory (/usr/bin/time -v of the child);
-//  - the same users exported by an awk scan of the text point list, measured the same way, and
-//    whether its output equals kestrel's byte for byte;
-//  - in process, the index pages read from NODELIST.FDX (through the page lookup hook, so the
-//    resident root page is not counted) and the node records read, per point exported.
+//  - the kestrel binary against an awk scan of the text point list that writes the same users, in
+//    paired runs (kestrel, awk, kestrel, awk, ...): wall time of each (the median is reported),
+//    the ratio kestrel / awk of each pair (median, lowest, highest), and the peak resident memory
+//    of kestrel (/usr/bin/time -v of the child); whether awk's output equals kestrel's;
+//  - the system calls of one kestrel run per USER line (strace -c -f, when strace is there);
+//  - in process, through the page cache of FDNCachedNode, the index page lookups and the reads
+//    of the index files per point, and the record reads per point.
+// A point list too large for the 24-bit offsets of FDPOINT.PVT goes to FDNODE.FDA, as fdcompile
+// does it.
 //
-// Usage: export_bench --kestrel PATH [--nodes N] [--points-per-node K] [--systems S] [--keep]
+// Usage: export_bench --kestrel PATH [--nodes N] [--points-per-node K] [--systems S] [--runs R]
+//                     [--keep]
 // Needs /usr/bin/time and awk. bench/export_bench.sh builds it and runs it at two sizes.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "nodelist/cached_node.h"
 #include "nodelist/nodelist.h"
 #include "testing/nodelist_writer.h"
 
@@ -29,6 +36,7 @@ struct Options {
   std::uint32_t nodes = 100000;
   std::uint16_t pointsPerNode = 3;
   std::uint32_t systems = 10000;
+  int runs = 5;
   bool keep = false;
 };
 
@@ -52,20 +60,6 @@ std::string AddressText(const fdtest::Address& a) {
   return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node);
 }
 
-fdtest::System Generated(const fdtest::Address& address, const std::string& sysop,
-                         fdtest::Source source) {
-  fdtest::System system;
-  system.address = address;
-  system.sysop = sysop;
-  system.source = source;
-  // Short lines keep FDPOINT.PVT within the 24-bit offsets of a record reference.
-  system.systemName.assign(1, 'S');
-  system.location.assign(1, 'T');
-  system.phone.assign(1, '-');
-  system.flags.clear();
-  return system;
-}
-
 std::string Numbered(std::string prefix, std::uint32_t number) {
   prefix += std::to_string(number);
   return prefix;
@@ -77,24 +71,35 @@ std::string PointSysop(std::uint32_t node, std::uint16_t point) {
 
 // The compiled nodelist in dir/FD, the text point list dir/POINTS.TXT for awk.
 void Generate(const Options& options, const std::string& dir) {
-  fdtest::Nodelist nodelist;
+  std::vector<std::string> texts;
+  const std::size_t count = std::size_t{options.nodes} * (1 + options.pointsPerNode);
+  texts.reserve(count);
+  fdtest::LargeNodelist nodelist;
+  nodelist.systems.reserve(count);
   std::ofstream points(dir + "/POINTS.TXT", std::ios::binary);
   for (std::uint32_t i = 0; i < options.nodes; ++i) {
     fdtest::Address node = NodeAddress(i);
-    nodelist.systems.push_back(
-        Generated(node, Numbered("Node_Sysop_", i), fdtest::Source::Raw));
+    // Short texts: "<system>,<location>,<sysop>,<phone>,<speed>".
+    texts.push_back("S,T," + Numbered("Node_Sysop_", i) + ",-,9600");
+    nodelist.systems.push_back({node, fdtest::Source::Raw, texts.back()});
     points << "Boss," << AddressText(node) << "\r\n";
     for (std::uint16_t p = 1; p <= options.pointsPerNode; ++p) {
       fdtest::Address address = node;
       address.point = p;
-      nodelist.systems.push_back(Generated(address, PointSysop(i, p), fdtest::Source::PointPvt));
+      texts.push_back("S,T," + PointSysop(i, p) + ",-,9600");
+      nodelist.systems.push_back({address, fdtest::Source::PointPvt, texts.back()});
       points << "," << p << ",S,T," << PointSysop(i, p) << ",-,9600\r\n";
     }
   }
-  fdtest::WriteNodelist(dir + "/FD", nodelist);
+  if (fdtest::TextFileSize(nodelist.systems, fdtest::Source::PointPvt) > fdtest::kTextFileLimit) {
+    for (fdtest::LineSystem& s : nodelist.systems) {
+      if (s.source == fdtest::Source::PointPvt) s.source = fdtest::Source::NodeFda;
+    }
+    std::printf("points: FDPOINT.PVT would pass the 24-bit offsets; records in FDNODE.FDA\n");
+  }
+  fdtest::WriteLargeNodelist(dir + "/FD", nodelist);
   std::filesystem::create_directories(dir + "/SYS");
-  fdtest::WriteFile(dir + "/FD/SETUP.FD",
-                    fdtest::EncodeSetup(dir + "/SYS/", "", dir + "/FD/"));
+  fdtest::WriteFile(dir + "/FD/SETUP.FD", fdtest::EncodeSetup(dir + "/SYS/", "", dir + "/FD/"));
 }
 
 // System lines for every (nodes / systems)-th node, in address order.
@@ -147,31 +152,20 @@ const char kAwkExport[] =
     " gsub(/ /, \".\", mailbox);"
     " printf \"USER  %20s@%s  %s.%s  %s\\r\\n\", mailbox, domain[boss], boss, $2, name }\n";
 
-// Counts the index pages that come from beyond the resident root, through the lookup hook.
-class CountingNode : public FrontDoorNode {
- public:
-  using FrontDoorNode::FrontDoorNode;
-  int LookupNodelistPage(std::uint8_t*, std::uint32_t) override {
-    ++pageReads;
-    return 0;
-  }
-  std::uint64_t pageReads = 0;
-};
-
 struct InProcess {
   std::uint64_t points = 0;
-  std::uint64_t pageReads = 0;
   std::uint64_t recordReads = 0;
+  FDNCachedNode::Counts cache;
   double seconds = 0;
 };
 
 // The export's own steps for every configured node: the points walk from point 1 and the sysop
-// name twice per point.
+// name twice per point, on the cached nodelist object the tool uses.
 std::optional<InProcess> CountReads(const std::string& dir,
                                     const std::vector<fdtest::Address>& chosen) {
   std::string fd = dir + "/FD/";
   std::string sys = dir + "/SYS/";
-  CountingNode node(fd.c_str(), sys.c_str(), 0);
+  FDNCachedNode node(fd.c_str(), sys.c_str(), 0);
   if (!node.Open()) return std::nullopt;
   InProcess counts;
   auto start = std::chrono::steady_clock::now();
@@ -187,10 +181,37 @@ std::optional<InProcess> CountReads(const std::string& dir,
       if (node.FindNext(find) == 1) break;
     }
   }
-  counts.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  counts.pageReads = node.pageReads;
+  counts.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  counts.cache = node.CacheCounts();
   return counts;
+}
+
+// The system calls of one run of command (strace -c -f): total calls and pread64 calls, or
+// nothing when strace is not there.
+struct SystemCalls {
+  long total = 0;
+  long positionedReads = 0;
+};
+
+std::optional<SystemCalls> CountSystemCalls(const std::string& dir, const std::string& command) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) return std::nullopt;
+  const std::string line =
+      "cd '" + dir + "' && strace -f -c -o '" + dir + "/strace.txt' " + command;
+  if (std::system(line.c_str()) != 0) return std::nullopt;
+  std::istringstream report(ReadText(dir + "/strace.txt"));
+  SystemCalls calls;
+  std::string row;
+  while (std::getline(report, row)) {
+    std::istringstream words(row);
+    std::vector<std::string> w;
+    for (std::string word; words >> word;) w.push_back(word);
+    if (w.empty()) continue;
+    // "% time  seconds  usecs/call  calls  [errors]  syscall", the total row alike.
+    if (w.size() < 5) continue;
+    if (w.back() == "total") calls.total = std::atol(w[3].c_str());
+    if (w.back() == "pread64") calls.positionedReads = std::atol(w[3].c_str());
+  }
+  return calls;
 }
 
 std::optional<Options> ParseArguments(int argc, char** argv) {
@@ -203,12 +224,18 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
     }
     if (i + 1 >= argc) return std::nullopt;
     std::string value = argv[++i];
-    if (argument == "--kestrel") options.kestrel = value;
-    else if (argument == "--nodes") options.nodes = static_cast<std::uint32_t>(std::stoul(value));
+    if (argument == "--kestrel")
+      options.kestrel = value;
+    else if (argument == "--nodes")
+      options.nodes = static_cast<std::uint32_t>(std::stoul(value));
     else if (argument == "--points-per-node")
       options.pointsPerNode = static_cast<std::uint16_t>(std::stoul(value));
-    else if (argument == "--systems") options.systems = static_cast<std::uint32_t>(std::stoul(value));
-    else return std::nullopt;
+    else if (argument == "--systems")
+      options.systems = static_cast<std::uint32_t>(std::stoul(value));
+    else if (argument == "--runs")
+      options.runs = std::max(1, std::stoi(value));
+    else
+      return std::nullopt;
   }
   bool fits = options.nodes <= kNodesPerNet * kNetsPerZone * 60000u;
   if (options.kestrel.empty() || options.systems == 0 || options.systems > options.nodes || !fits)
@@ -216,43 +243,88 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
   return options;
 }
 
-void Report(const char* what, const Measured& m) {
-  std::printf("%-8s wall %7.3f s   peak RSS %7ld KiB   status %d\n", what, m.seconds,
-              m.peakKilobytes, m.status);
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::size_t CountLines(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 int Run(const Options& options, const std::string& dir) {
   auto generateStart = std::chrono::steady_clock::now();
   Generate(options, dir);
   std::vector<fdtest::Address> chosen = Configure(options, dir);
-  double generated = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                   generateStart).count();
+  double generated =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - generateStart).count();
   std::printf("nodelist: %u nodes, %u points; %u System lines; generated in %.1f s in %s\n",
               options.nodes, options.nodes * options.pointsPerNode, options.systems, generated,
               dir.c_str());
 
-  Measured kestrel = Measure(dir, "env FD='" + dir + "/FD' '" + options.kestrel +
-                                      "' /CONFIG:KESTREL.CFG >kestrel.out");
+  const std::string kestrelCommand =
+      "env FD='" + dir + "/FD' '" + options.kestrel + "' /CONFIG:KESTREL.CFG >kestrel.out";
+  const std::string awkCommand = "env LC_ALL=C awk -f export.awk KESTREL.CFG POINTS.TXT >AWK.TXT";
   fdtest::WriteFile(dir + "/export.awk", std::string(kAwkExport));
-  Measured awk = Measure(dir, "env LC_ALL=C awk -f export.awk KESTREL.CFG POINTS.TXT >AWK.TXT");
-  Report("kestrel", kestrel);
-  Report("awk", awk);
-  std::string users = ReadText(dir + "/USERS.TXT");
-  bool same = users == ReadText(dir + "/AWK.TXT");
-  std::printf("outbound: %zu bytes; awk output %s\n", users.size(),
-              same ? "identical" : "DIFFERS");
+  Measure(dir, kestrelCommand);  // one run of each first, not counted, so both find warm files
+  Measure(dir, awkCommand);
+  std::vector<double> kestrelWall, awkWall, ratios;
+  long peak = 0;
+  int failed = 0;
+  for (int run = 0; run < options.runs; ++run) {
+    const Measured kestrel = Measure(dir, kestrelCommand);
+    const Measured awk = Measure(dir, awkCommand);
+    kestrelWall.push_back(kestrel.seconds);
+    awkWall.push_back(awk.seconds);
+    ratios.push_back(kestrel.seconds / awk.seconds);
+    peak = std::max(peak, kestrel.peakKilobytes);
+    if (kestrel.status != 0 || awk.status != 0) ++failed;
+  }
+  const std::string users = ReadText(dir + "/USERS.TXT");
+  const bool same = users == ReadText(dir + "/AWK.TXT");
+  const std::size_t userLines = CountLines(users);
+  std::printf("outbound: %zu USER lines, %zu bytes; awk output %s; failed runs %d\n", userLines,
+              users.size(), same ? "identical" : "DIFFERS", failed);
+  const double kestrelMedian = Median(kestrelWall);
+  std::printf(
+      "kestrel  wall median %7.4f s over %d runs   peak RSS %ld KiB   %.2f us per System "
+      "line\n",
+      kestrelMedian, options.runs, peak, kestrelMedian * 1e6 / options.systems);
+  std::printf("awk      wall median %7.4f s\n", Median(awkWall));
+  std::printf(
+      "kestrel / awk per pair: median %.3f (lowest %.3f, highest %.3f): kestrel %.1f "
+      "times as fast\n",
+      Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+      *std::max_element(ratios.begin(), ratios.end()), 1 / Median(ratios));
+
+  if (std::optional<SystemCalls> calls = CountSystemCalls(dir, kestrelCommand)) {
+    std::printf(
+        "system calls of one run: %ld in all, %ld pread64; per USER line %.4f in all, "
+        "%.4f pread64\n",
+        calls->total, calls->positionedReads,
+        static_cast<double>(calls->total) / static_cast<double>(userLines),
+        static_cast<double>(calls->positionedReads) / static_cast<double>(userLines));
+  } else {
+    std::printf("system calls: strace is not there, not counted\n");
+  }
 
   std::optional<InProcess> counts = CountReads(dir, chosen);
   if (!counts || counts->points == 0) {
     std::printf("in process: the nodelist could not be opened or walked\n");
     return 1;
   }
-  std::printf("in process: %llu points in %.3f s; per point %.3f index page reads beyond the "
-              "root, %.3f record reads\n",
-              static_cast<unsigned long long>(counts->points), counts->seconds,
-              static_cast<double>(counts->pageReads) / static_cast<double>(counts->points),
-              static_cast<double>(counts->recordReads) / static_cast<double>(counts->points));
-  return kestrel.status == 0 && same ? 0 : 1;
+  const double points = static_cast<double>(counts->points);
+  std::printf(
+      "in process: %llu points in %.3f s; per point %.3f index page lookups beyond the "
+      "root (%.1f %% from memory), %.4f index file reads, %.3f record reads\n",
+      static_cast<unsigned long long>(counts->points), counts->seconds,
+      static_cast<double>(counts->cache.lookups) / points,
+      100.0 * static_cast<double>(counts->cache.hits) /
+          static_cast<double>(std::max<std::uint64_t>(counts->cache.lookups, 1)),
+      static_cast<double>(counts->cache.fileReads) / points,
+      static_cast<double>(counts->recordReads) / points);
+  return failed == 0 && same ? 0 : 1;
 }
 
 }  // namespace
@@ -260,9 +332,10 @@ int Run(const Options& options, const std::string& dir) {
 int main(int argc, char** argv) {
   std::optional<Options> options = ParseArguments(argc, argv);
   if (!options) {
-    std::fputs("Usage: export_bench --kestrel PATH [--nodes N] [--points-per-node K] "
-               "[--systems S] [--keep]\n",
-               stderr);
+    std::fputs(
+        "Usage: export_bench --kestrel PATH [--nodes N] [--points-per-node K] "
+        "[--systems S] [--runs R] [--keep]\n",
+        stderr);
     return 2;
   }
   fdtest::TempDir dir;

@@ -7,6 +7,8 @@
 // Counters: index pages fetched per operation beyond the resident root pages (counted by the
 // lookup hooks, which every other page fetch passes and which answer none themselves), and the
 // depth of the index searched.
+// The *Cached benchmarks run the same operations on an FDNCachedNode whose budget holds both
+// indices, warmed by fetching every page once: their counter is the file reads per operation.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "nodelist/cached_node.h"
+#include "nodelist/layout.h"
 #include "nodelist/nodelist.h"
 #include "nodelist/search_fixture.h"
 #include "testing/nodelist_writer.h"
@@ -65,10 +69,24 @@ struct Shared {
       name[5] = ' ';
       names.push_back(name);
     }
+    cached = std::make_unique<FDNCachedNode>(
+        dir.path().c_str(), "",
+        static_cast<std::uint16_t>(FrontDoorNode::NoLockFile | FrontDoorNode::Closed), 0);
+    cached->SetCacheBudget(std::size_t{32} << 20);
+    if (cached->Open() == 0) throw std::runtime_error("the generated nodelist does not open");
+    Warm(fdn::kNodelistPageSize, &FrontDoorNode::ReadNodelistPage, "/NODELIST.FDX");
+    Warm(fdn::kUserlistPageSize, &FrontDoorNode::ReadUserlistPage, "/USERLIST.FDX");
+  }
+  void Warm(std::size_t pageSize, int (FrontDoorNode::*fetch)(std::uint8_t*, std::uint32_t),
+            const char* name) {
+    const std::size_t pages = fdtest::ReadFile(dir.path() + name).size() / pageSize;
+    std::vector<std::uint8_t> buffer(pageSize);
+    for (std::uint32_t page = 1; page < pages; ++page) (cached.get()->*fetch)(buffer.data(), page);
   }
   fdtest::TempDir dir;
   fdtest::WrittenNodelist written;
   std::unique_ptr<fdsearch::CountingNode> node;
+  std::unique_ptr<FDNCachedNode> cached;
   std::vector<fdtest::Address> addresses;
   std::vector<std::string> names;
 };
@@ -134,10 +152,76 @@ void BM_FindSysop(benchmark::State& state) {
   Report(state, data.node->userlistFetches - before, data.written.userlistDepth);
 }
 
+void ReportReads(benchmark::State& state, std::uint64_t before) {
+  const std::uint64_t reads = Data().cached->CacheCounts().fileReads - before;
+  state.counters["file_reads_per_op"] =
+      benchmark::Counter(static_cast<double>(reads) / static_cast<double>(state.iterations()));
+}
+
+void BM_FindNodeCached(benchmark::State& state) {
+  Shared& data = Data();
+  FDNCachedNode& node = *data.cached;
+  std::mt19937 rng(1);
+  const std::uint64_t before = node.CacheCounts().fileReads;
+  for (auto _ : state) {
+    const fdtest::Address& a = data.addresses[rng() % data.addresses.size()];
+    FDNFind find;
+    if (node.FindNode(find, a.zone, a.net, a.node, a.point) != 0) {
+      state.SkipWithError("an existing address was not found");
+      break;
+    }
+    benchmark::DoNotOptimize(find.recordRef);
+  }
+  ReportReads(state, before);
+}
+
+// Timed per point: the time shown is that of one point of the walk.
+void BM_FindPointsWalkCached(benchmark::State& state) {
+  Shared& data = Data();
+  FDNCachedNode& node = *data.cached;
+  const std::uint64_t before = node.CacheCounts().fileReads;
+  for (auto _ : state) {
+    FDNFind find;
+    int points = 0;
+    for (int r = node.FindPoints(find, kPointBoss.zone, kPointBoss.net, kPointBoss.node, 1); r == 0;
+         r = node.FindNext(find)) {
+      ++points;
+    }
+    if (points != kPoints) {
+      state.SkipWithError("the walk did not report every point");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPoints);
+  state.counters["ns_per_point"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * kPoints),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  ReportReads(state, before);
+}
+
+void BM_FindSysopCached(benchmark::State& state) {
+  Shared& data = Data();
+  FDNCachedNode& node = *data.cached;
+  std::mt19937 rng(2);
+  const std::uint64_t before = node.CacheCounts().fileReads;
+  for (auto _ : state) {
+    FDNFind find;
+    if (node.FindSysop(find, data.names[rng() % data.names.size()].c_str()) != 0) {
+      state.SkipWithError("an existing sysop was not found");
+      break;
+    }
+    benchmark::DoNotOptimize(find.recordRef);
+  }
+  ReportReads(state, before);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FindNode);
 BENCHMARK(BM_FindPointsWalk);
 BENCHMARK(BM_FindSysop);
+BENCHMARK(BM_FindNodeCached);
+BENCHMARK(BM_FindPointsWalkCached);
+BENCHMARK(BM_FindSysopCached);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,11 @@
 // The step moves a handle to the next entry in key order from that path alone, fetching the pages
 // on the path again as it needs them.
 //
+// The descent compares its search key with an entry's four big-endian numbers directly when the
+// key is sixteen lower-case hexadecimal digits, the form of every entry's key text: comparing the
+// numbers then gives exactly the order that CompareKeys gives the two texts, without rendering
+// the entry's key. Any other key (wildcards, capitals) is compared as text.
+//
 // A damaged tree (a page with no entries or more than 32, a child page 0, a child that already
 // stands on the path, a tree deeper than the path's five levels, a slot outside its page) ends the
 // operation with error 23; nothing is read outside a page and nothing written outside the path.
@@ -20,6 +25,62 @@ using fdn::kNodelistEntrySize;
 
 const std::uint8_t* NodeEntry(const std::uint8_t* page, int i) {
   return fdn::EntryAt(page, kNodelistEntrySize, i);
+}
+
+// The search key of a descent, and its number when it has one (see the opening comment).
+struct SearchKey {
+  const char* text;
+  std::uint64_t number;
+  bool numeric;
+};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+SearchKey ReadSearchKey(const char* text) {
+  SearchKey key{text, 0, true};
+  for (int i = 0; i < 16; ++i) {
+    const int digit = HexDigit(text[i]);
+    if (digit < 0) {
+      key.numeric = false;
+      return key;
+    }
+    key.number = key.number << 4 | static_cast<std::uint64_t>(digit);
+  }
+  return key;
+}
+
+std::uint64_t AddressNumber(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
+                            std::uint16_t point) {
+  return std::uint64_t{zone} << 48 | std::uint64_t{net} << 32 | std::uint64_t{node} << 16 | point;
+}
+
+std::uint64_t EntryNumber(const std::uint8_t* entry) {
+  return AddressNumber(
+      fdn::GetBE16(entry + fdn::kNodeEntryZone), fdn::GetBE16(entry + fdn::kNodeEntryNet),
+      fdn::GetBE16(entry + fdn::kNodeEntryNode), fdn::GetBE16(entry + fdn::kNodeEntryPoint));
+}
+
+int CompareNumbers(std::uint64_t mine, std::uint64_t theirs) {
+  return mine > theirs ? 1 : (mine < theirs ? -1 : 0);
+}
+
+// CompareKeys of the search key and the key of entry.
+int CompareEntry(FrontDoorNode& self, const SearchKey& key, const std::uint8_t* entry) {
+  if (key.numeric) return CompareNumbers(key.number, EntryNumber(entry));
+  return FrontDoorNode::CompareKeys(key.text, self.EntryKey(entry));
+}
+
+// CompareKeys of the search key and the key of the handle's entry.
+int CompareHandle(FrontDoorNode& self, const SearchKey& key, const FDNFind& find) {
+  if (key.numeric) {
+    return CompareNumbers(key.number, AddressNumber(find.zone, find.net, find.node, find.point));
+  }
+  return FrontDoorNode::CompareKeys(key.text,
+                                    self.AddressKey(find.zone, find.net, find.node, find.point));
 }
 
 // Runs the step on a page already in hand and settles the handle: 0 moved, 1 no further entry.
@@ -41,12 +102,12 @@ enum class Level { Match, Stop, Down };
 
 // One level of the descent: finds the match on this page, chooses the child to go down into
 // (returned in child), or stops with the slot on the entry nearest below the key.
-Level DescendLevel(FrontDoorNode& self, FDNFind& find, const char* key, const std::uint8_t* page,
-                   std::uint32_t& child) {
+Level DescendLevel(FrontDoorNode& self, FDNFind& find, const SearchKey& key,
+                   const std::uint8_t* page, std::uint32_t& child) {
   const int count = fdn::PageCount(page);
   const bool leaf = fdn::IsLeaf(page);
   std::int16_t& slot = fdn::PathSlot(find, find.depth);
-  if (FrontDoorNode::CompareKeys(key, self.EntryKey(NodeEntry(page, count - 1))) > 0) {
+  if (CompareEntry(self, key, NodeEntry(page, count - 1)) > 0) {
     if (leaf) {
       slot = fdn::Slot16(count - 1);
       return Level::Stop;
@@ -58,7 +119,7 @@ Level DescendLevel(FrontDoorNode& self, FDNFind& find, const char* key, const st
   int best = 0;
   for (int i = 0; i < count; ++i) {
     slot = fdn::Slot16(i);
-    const int order = FrontDoorNode::CompareKeys(key, self.EntryKey(NodeEntry(page, i)));
+    const int order = CompareEntry(self, key, NodeEntry(page, i));
     if (order == 0) return Level::Match;
     if (order < 0 && !leaf) {
       child = fdn::ChildBefore(page, kNodelistEntrySize, i);
@@ -73,7 +134,7 @@ Level DescendLevel(FrontDoorNode& self, FDNFind& find, const char* key, const st
 
 // The level loop: leaves the handle's path on the matching entry or on the entry where the
 // descent stopped, with that entry's page in page.
-Descent Descend(FrontDoorNode& self, FDNFind& find, const char* key, std::uint32_t startPage,
+Descent Descend(FrontDoorNode& self, FDNFind& find, const SearchKey& key, std::uint32_t startPage,
                 std::uint8_t* page) {
   std::uint32_t current = startPage;
   find.depth = 1;
@@ -105,7 +166,8 @@ std::int32_t FrontDoorNode::SearchAddressIndex(const char* key, std::uint32_t st
     return -1;
   }
   std::uint8_t* page = buffer.get();
-  const Descent outcome = Descend(*this, find, searchKey, startPage, page);
+  const SearchKey parsed = ReadSearchKey(searchKey);
+  const Descent outcome = Descend(*this, find, parsed, startPage, page);
   if (outcome == Descent::Damaged) {
     find.depth = 0;
     OnError(NodelistIdxEmpty);
@@ -115,7 +177,7 @@ std::int32_t FrontDoorNode::SearchAddressIndex(const char* key, std::uint32_t st
   fdn::FillFromNodeEntry(find, NodeEntry(page, fdn::PathSlot(find, find.depth)));
   fdn::MarkWorked(*this, find);
   if (outcome == Descent::Match) return static_cast<std::int32_t>(find.recordRef);
-  if (CompareKeys(searchKey, AddressKey(find.zone, find.net, find.node, find.point)) < 0) return 0;
+  if (CompareHandle(*this, parsed, find) < 0) return 0;
   return FinishStep(*this, find, page) == 0 ? 0 : -1;
 }
 

@@ -8,6 +8,14 @@ namespace fdn {
 
 std::int32_t ReadDecimal(const char* text) {
   if (text == nullptr) return 0;
+  // Up to nine plain digits (a speed, an address number) cannot leave the range: read at once.
+  std::int32_t quick = 0;
+  int digits = 0;
+  while (digits < 9 && text[digits] >= '0' && text[digits] <= '9') {
+    quick = quick * 10 + (text[digits] - '0');
+    ++digits;
+  }
+  if (digits > 0 && !(text[digits] >= '0' && text[digits] <= '9')) return quick;
   const int savedErrno = errno;
   const long long value = std::strtoll(text, nullptr, 10);
   errno = savedErrno;

@@ -3,17 +3,23 @@
 // The file is opened through the platform layer with deny-write sharing, so other programs can
 // read it but not write it while it is open. Every failure passes its error number through the
 // virtual SetError: the C library's errno for a failed open, close or seek, 0 for a short exact
-// read. Two cases the C library would not catch are answered here:
+// read. Headers, pages and records are read with one positioned system call each, which neither
+// uses nor moves the stream's position and buffer; text lines are read through a block buffer of
+// the object, so the records of neighbouring lines cost one read between them. Two cases the C
+// library would not catch are answered here:
 //  - a path that did not fit the 72-byte field was refused by SetPath; the next Open fails with
 //    ENAMETOOLONG instead of opening whatever a shortened name would find;
-//  - Seek, Read and ReadSome on an object that holds no stream fail with EBADF and touch nothing.
+//  - Seek and the reads on an object that holds no stream fail with EBADF and touch nothing.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
+#include "nodelist/allocation.h"
 #include "nodelist/nodelist.h"
 #include "platform/platform.h"
+#include "platform/positioned_read.h"
 
 namespace {
 
@@ -35,6 +41,8 @@ bool ToStdioOrigin(std::int16_t whence, int& origin) {
   }
 }
 
+constexpr std::uint64_t kLargestOffset = std::numeric_limits<std::int32_t>::max();
+
 }  // namespace
 
 FDNFile::FDNFile() : path{}, isOpen(0), lastError(0), stream(nullptr) {}
@@ -46,6 +54,12 @@ std::int16_t FDNFile::SetError(std::int16_t code) { return lastError = code; }
 FDNFile::~FDNFile() {
   Close();
   isOpen = 0;
+  fdn::FreeBuffer(block);
+}
+
+void FDNFile::DropBlock() {
+  blockValid = false;
+  blockLength = 0;
 }
 
 int FDNFile::SetPath(const char* directory, const char* name) {
@@ -66,6 +80,7 @@ int FDNFile::SetPath(const char* directory, const char* name) {
 
 int FDNFile::Open() {
   if (stream != nullptr) Close();
+  DropBlock();
   const bool unterminated = std::memchr(path, '\0', kFDNPathSize) == nullptr;
   if (unterminated || (pathTooLong && path[0] == '\0')) {
     SetError(ErrorNumber(ENAMETOOLONG));
@@ -81,6 +96,7 @@ int FDNFile::Open() {
 }
 
 int FDNFile::Close() {
+  DropBlock();
   if (stream == nullptr) return 0;
   const int result = std::fclose(stream);
   const int error = errno;
@@ -131,11 +147,78 @@ std::size_t FDNFile::ReadSome(void* buffer, std::size_t size) {
   return std::fread(buffer, 1, size, stream);
 }
 
-int FDNFile::ReadAt(std::uint64_t offset, void* buffer, std::uint16_t size) {
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+// One positioned read of up to size bytes: the number read, or -1 after recording the failure.
+std::int64_t FDNFile::PositionedRead(std::uint64_t offset, void* buffer, std::size_t size) {
+  if (stream == nullptr) {
+    SetError(ErrorNumber(EBADF));
+    return -1;
+  }
+  if (offset > kLargestOffset) {
     SetError(ErrorNumber(EINVAL));
+    return -1;
+  }
+  const std::int64_t got = platform::ReadAt(stream, offset, buffer, size);
+  if (got < 0) SetError(ErrorNumber(errno));
+  return got;
+}
+
+int FDNFile::ReadAt(std::uint64_t offset, void* buffer, std::uint16_t size) {
+  const std::int64_t got = PositionedRead(offset, buffer, size);
+  if (got < 0) return 0;
+  if (got != size) {
+    SetError(0);
     return 0;
   }
-  if (Seek(static_cast<std::int32_t>(offset), 0) == 0) return 0;
-  return Read(buffer, size, 1, 1);
+  return 1;
+}
+
+std::size_t FDNFile::ReadSomeAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  const std::int64_t got = PositionedRead(offset, buffer, size);
+  return got < 0 ? 0 : static_cast<std::size_t>(got);
+}
+
+std::size_t FDNFile::ReadBufferedAt(std::uint64_t offset, void* buffer, std::size_t size) {
+  const std::int64_t got = BufferedRead(offset, buffer, size);
+  return got < 0 ? 0 : static_cast<std::size_t>(got);
+}
+
+int FDNFile::ReadRecordAt(std::uint64_t offset, void* buffer, std::uint16_t size) {
+  const std::int64_t got = BufferedRead(offset, buffer, size);
+  if (got < 0) return 0;
+  if (got != size) {
+    SetError(0);
+    return 0;
+  }
+  return 1;
+}
+
+// Up to size bytes at offset from the block buffer, refilled from offset on when they do not lie
+// within it: the number given, or -1 after recording the failure.
+std::int64_t FDNFile::BufferedRead(std::uint64_t offset, void* buffer, std::size_t size) {
+  if (stream == nullptr) {
+    SetError(ErrorNumber(EBADF));
+    return -1;
+  }
+  const auto within = [&] {
+    if (!blockValid || offset < blockOffset) return false;
+    const std::uint64_t end = blockOffset + blockLength;
+    return offset + size <= end || (blockAtEnd && offset <= end);
+  };
+  if (!within()) {
+    if (size >= kBlockSize) return PositionedRead(offset, buffer, size);
+    if (block == nullptr) block = fdn::AllocateBuffer(kBlockSize);
+    if (block == nullptr) return PositionedRead(offset, buffer, size);
+    DropBlock();
+    const std::int64_t got = PositionedRead(offset, block, kBlockSize);
+    if (got < 0) return -1;
+    blockOffset = offset;
+    blockLength = static_cast<std::size_t>(got);
+    blockAtEnd = blockLength < kBlockSize;
+    blockValid = true;
+  }
+  const std::uint64_t start = offset - blockOffset;
+  const std::size_t available = blockLength - static_cast<std::size_t>(start);
+  const std::size_t count = std::min(size, available);
+  std::memcpy(buffer, block + start, count);
+  return static_cast<std::int64_t>(count);
 }

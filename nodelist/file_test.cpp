@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -98,6 +99,71 @@ TEST_F(FileTest, ReadAtTakesWholeItemsAndRefusesPositionsBeyondAFileOffset) {
   EXPECT_EQ(file.ReadAt(0x80000000u, buffer, 1), 0);
   EXPECT_EQ(file.ReadAt(std::uint64_t{0xFFFFFFFF} * 741, buffer, 1), 0);
   EXPECT_EQ(file.seen, (std::vector<std::int16_t>{0, EINVAL, EINVAL}));
+}
+
+// Positioned reads at and past the end fail (or give nothing) as the seek and read did, and
+// they leave the stream's own position where it was.
+TEST_F(FileTest, PositionedReadsPastTheEndAndTheStreamPosition) {
+  WatchedFile file;
+  Name(file, "DATA.BIN");
+  ASSERT_EQ(file.Open(), 1);
+  char buffer[32] = {};
+  struct Case {
+    std::uint64_t offset;
+    std::size_t some;  // what ReadSomeAt and ReadBufferedAt give for 4 bytes
+  } cases[] = {{0, 4}, {8, 2}, {10, 0}, {20, 0}, {0x7FFFFFFF, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    file.seen.clear();
+    EXPECT_EQ(file.ReadAt(c.offset, buffer, 4), c.some == 4 ? 1 : 0);
+    EXPECT_EQ(file.seen, c.some == 4 ? std::vector<std::int16_t>{} : std::vector<std::int16_t>{0})
+        << "a short read records 0";
+    EXPECT_EQ(file.ReadSomeAt(c.offset, buffer, 4), c.some);
+    EXPECT_EQ(file.ReadBufferedAt(c.offset, buffer, 4), c.some);
+    file.seen.clear();
+    EXPECT_EQ(file.ReadRecordAt(c.offset, buffer, 4), c.some == 4 ? 1 : 0);
+    EXPECT_EQ(file.seen, c.some == 4 ? std::vector<std::int16_t>{} : std::vector<std::int16_t>{0});
+  }
+  file.seen.clear();
+  EXPECT_EQ(file.ReadSomeAt(0x80000000u, buffer, 4), 0u);
+  EXPECT_EQ(file.ReadBufferedAt(0x80000000u, buffer, 4), 0u);
+  EXPECT_EQ(file.seen, (std::vector<std::int16_t>{EINVAL, EINVAL}));
+
+  ASSERT_EQ(file.Seek(3, 0), 1);
+  ASSERT_EQ(file.ReadAt(6, buffer, 4), 1);
+  ASSERT_EQ(file.ReadBufferedAt(1, buffer, 2), 2u);
+  ASSERT_EQ(file.Read(buffer, 1, 1, 1), 1);
+  EXPECT_EQ(buffer[0], '3');
+
+  FDNFile closed;
+  EXPECT_EQ(closed.ReadAt(0, buffer, 1), 0);
+  EXPECT_EQ(closed.lastError, EBADF);
+  EXPECT_EQ(closed.ReadBufferedAt(0, buffer, 1), 0u);
+}
+
+// The block buffer answers from the block read last, and a reopened file is read again.
+TEST_F(FileTest, BufferedReadsComeFromTheLastBlockUntilTheFileIsReopened) {
+  std::string text(3 * FDNFile::kBlockSize, 'a');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
+  fdtest::WriteFile(temp_ / "TEXT.PVT", text);
+  FDNFile file;
+  Name(file, "TEXT.PVT");
+  ASSERT_EQ(file.Open(), 1);
+  char buffer[300];
+  for (std::uint64_t offset :
+       {std::uint64_t{5}, std::uint64_t{200}, FDNFile::kBlockSize - 10, std::uint64_t{2},
+        3 * FDNFile::kBlockSize - 100, 3 * FDNFile::kBlockSize - 300}) {
+    SCOPED_TRACE(offset);
+    const std::size_t expected = std::min<std::size_t>(sizeof buffer, text.size() - offset);
+    ASSERT_EQ(file.ReadBufferedAt(offset, buffer, sizeof buffer), expected);
+    EXPECT_EQ(std::string(buffer, expected), text.substr(offset, expected));
+  }
+  // The file changes under a closed object: a new open reads the new bytes.
+  ASSERT_EQ(file.Close(), 1);
+  fdtest::WriteFile(temp_ / "TEXT.PVT", std::string(3 * FDNFile::kBlockSize, 'z'));
+  ASSERT_EQ(file.Open(), 1);
+  ASSERT_EQ(file.ReadBufferedAt(3 * FDNFile::kBlockSize - 300, buffer, 4), 4u);
+  EXPECT_EQ(std::string(buffer, 4), "zzzz");
 }
 
 TEST_F(FileTest, SeeksFromStartCurrentAndEnd) {

@@ -40,7 +40,8 @@
 // the key of an entry; each has a buffer of its own that its next call overwrites. CompareKeys
 // compares two 16-byte keys byte by byte, unsigned, with two wildcard rules that only name keys
 // use: an underscore on either side ends the comparison as a match, and a comma on either side
-// matches whatever the other key holds at that position.
+// matches whatever the other key holds at that position. Keys without either byte (every entry
+// key, most search keys) are compared eight bytes at a time.
 //
 // THE PAGE FETCH
 //
@@ -53,6 +54,7 @@
 // 32-bit signed file position), page 0 (the header, never a tree page), and a page whose count
 // byte is above 32, from whatever source, come back as an empty page, all zero, which the
 // searches report as a damaged index. The store hook never sees such a page.
+#include <bit>
 #include <cstring>
 
 #include "nodelist/bytes.h"
@@ -83,6 +85,32 @@ void RenderAddressKey(char* buffer, std::uint16_t zone, std::uint16_t net, std::
   RenderGroup(buffer + 8, node);
   RenderGroup(buffer + 12, point);
   buffer[kAddressKeyLength] = '\0';
+}
+
+// Eight bytes of a key as one number, the first byte highest: comparing two such numbers is
+// comparing the bytes in order, unsigned.
+std::uint64_t KeyWord(const char* bytes) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  if constexpr (std::endian::native == std::endian::little) {
+    word = (word & 0x00FF00FF00FF00FFull) << 8 | ((word >> 8) & 0x00FF00FF00FF00FFull);
+    word = (word & 0x0000FFFF0000FFFFull) << 16 | ((word >> 16) & 0x0000FFFF0000FFFFull);
+    word = word << 32 | word >> 32;
+  }
+  return word;
+}
+
+// True when one of the word's eight bytes is value.
+bool HasByte(std::uint64_t word, std::uint8_t value) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const std::uint64_t x = word ^ (kOnes * value);
+  return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+// Keys without the two wildcard bytes compare as plain byte strings.
+bool HasWildcard(std::uint64_t word) {
+  return HasByte(word, kKeyEnd) || HasByte(word, kKeyAnyByte);
 }
 
 void EmptyPage(std::uint8_t* buffer, std::uint32_t pageSize) { std::memset(buffer, 0, pageSize); }
@@ -145,6 +173,16 @@ const char* FrontDoorNode::EntryKey(const std::uint8_t* entry) {
 }
 
 int FrontDoorNode::CompareKeys(const char* searchKey, const char* entryKey) {
+  const std::uint64_t searchWords[2] = {KeyWord(searchKey), KeyWord(searchKey + 8)};
+  const std::uint64_t entryWords[2] = {KeyWord(entryKey), KeyWord(entryKey + 8)};
+  if (!HasWildcard(searchWords[0]) && !HasWildcard(searchWords[1]) && !HasWildcard(entryWords[0]) &&
+      !HasWildcard(entryWords[1])) {
+    for (int half = 0; half < 2; ++half) {
+      if (searchWords[half] != entryWords[half])
+        return searchWords[half] > entryWords[half] ? 1 : -1;
+    }
+    return 0;
+  }
   for (std::size_t i = 0; i < kAddressKeyLength; ++i) {
     const auto mine = static_cast<std::uint8_t>(searchKey[i]);
     const auto theirs = static_cast<std::uint8_t>(entryKey[i]);

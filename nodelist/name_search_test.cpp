@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "nodelist/allocation.h"
+#include "nodelist/random_lists.h"
 #include "nodelist/search_fixture.h"
 #include "platform/platform.h"
 
@@ -19,6 +20,7 @@ using fdsearch::SearchDir;
 using fdsearch::U;
 using fdsearch::UserPage;
 using Refs = std::vector<std::uint32_t>;
+using fdrandom::RandomNames;
 
 // Every reference a name search reports: FindSysop, then FindNext until it answers 1.
 Refs Sysops(FrontDoorNode& node, FDNFind& find, const std::string& name) {
@@ -296,21 +298,6 @@ struct Person {
   fdtest::Address address;
   std::uint32_t ref;
 };
-
-// Names from a small pool, so that many systems share a name or its first characters; some
-// longer than fifteen characters, some with letters above 127.
-std::vector<std::string> RandomNames(std::uint32_t seed, std::size_t count) {
-  const std::vector<std::string> first = {"John",  "Johann",  "Jo",         "Anna", "Ann",
-                                          "Bernd", "J\x84rg", "Maximilian", "Al"};
-  const std::vector<std::string> last = {
-      "Doe", "Doering", "Smith", "M\x81ller", "Schmidt", "Vandenberghe-Smith", "Li", "Ng"};
-  std::mt19937 rng(seed);
-  std::vector<std::string> names;
-  for (std::size_t i = 0; i < count; ++i) {
-    names.push_back(first[rng() % first.size()] + "_" + last[rng() % last.size()]);
-  }
-  return names;
-}
 
 TEST(NameSearchProperty, ReportsWhatASortedListSays) {
   for (int fanout : {4, 6, 32}) {

@@ -54,9 +54,23 @@ class FDNFile {
   int Read(void* buffer, std::uint16_t size, std::uint16_t count, std::int16_t exact);
   // Reads up to size bytes; returns the number read (0 without a stream). For text lines.
   std::size_t ReadSome(void* buffer, std::size_t size);
-  // Positions at offset and reads size bytes exactly: 1 when all were read. An offset beyond a
-  // 32-bit signed file position fails with EINVAL. For headers, pages and records.
+  // Reads size bytes exactly at offset with one positioned system call that leaves the stream's
+  // position and buffer as they are: 1 when all were read; a short read fails (lastError 0). An
+  // offset beyond a 32-bit signed file position fails with EINVAL. For headers, pages, records.
   int ReadAt(std::uint64_t offset, void* buffer, std::uint16_t size);
+  // Reads up to size bytes at offset with one positioned system call; returns the number read,
+  // fewer only at the end of the file. 0 on failure (errno kept in lastError; EBADF without a
+  // stream, EINVAL for an offset beyond a 32-bit signed file position).
+  std::size_t ReadSomeAt(std::uint64_t offset, void* buffer, std::size_t size);
+  // The same through the file's block buffer, for the short reads of text lines: a read that
+  // lies within the block read last makes no system call, any other refills the block from
+  // offset on with one positioned read. Open and Close empty the block.
+  std::size_t ReadBufferedAt(std::uint64_t offset, void* buffer, std::size_t size);
+  // ReadAt through the block buffer, for fixed records that are read in order: 1 when all size
+  // bytes were read, 0 otherwise (lastError 0 for a short read).
+  int ReadRecordAt(std::uint64_t offset, void* buffer, std::uint16_t size);
+
+  static constexpr std::size_t kBlockSize = 16384;  // the block buffer of ReadBufferedAt
 
   char path[kFDNPathSize];
   std::int16_t isOpen;
@@ -64,7 +78,18 @@ class FDNFile {
   std::FILE* stream;
 
  private:
+  std::int64_t PositionedRead(std::uint64_t offset, void* buffer, std::size_t size);
+  std::int64_t BufferedRead(std::uint64_t offset, void* buffer, std::size_t size);
+  void DropBlock();
+
   bool pathTooLong = false;
+  // The block buffer: blockLength bytes of the file from blockOffset, allocated at the first
+  // buffered read and kept until destruction; blockAtEnd when they reach the end of the file.
+  std::uint8_t* block = nullptr;
+  std::uint64_t blockOffset = 0;
+  std::size_t blockLength = 0;
+  bool blockValid = false;
+  bool blockAtEnd = false;
 };
 
 // One search. Copying a handle copies every field, the path included; the copy continues from the

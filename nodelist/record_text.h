@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "nodelist/nodelist.h"
 
@@ -11,5 +12,15 @@ namespace fdn {
 // NUL-terminated within size bytes (a full read gives up its last byte), cut at the first CR,
 // then at the first LF. Returns the number of bytes the file gave, 0 at or past its end.
 std::size_t ReadTextLine(FDNFile& file, char* area, std::size_t size);
+
+// The same from offset, through the file's block buffer.
+std::size_t ReadTextLineAt(FDNFile& file, std::uint64_t offset, char* area, std::size_t size);
+
+// The starts of fields 0 to count - 1 of text, as FrontDoorNode::FieldStart gives them, in one
+// pass over the line.
+void FieldStarts(const char* text, const char** starts, int count);
+
+// FrontDoorNode::CopyField of the field that starts at start.
+void CopyFieldAt(const char* start, char* destination, std::size_t capacity);
 
 }  // namespace fdn

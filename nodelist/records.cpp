@@ -27,11 +27,16 @@ constexpr std::size_t kSpeedFieldMax = 29;
 // The dataFiles slot of a reference's file kind, or -1 for a kind that names no file.
 int SlotOfRef(FDNRecordRef ref) {
   switch (ref >> 24) {
-    case fdn::kRefKindRaw: return FrontDoorNode::RawSlot;
-    case fdn::kRefKindNodeFda: return FrontDoorNode::NodeFdaSlot;
-    case fdn::kRefKindNetPvt: return FrontDoorNode::NetPvtSlot;
-    case fdn::kRefKindPointPvt: return FrontDoorNode::PointPvtSlot;
-    default: return -1;
+    case fdn::kRefKindRaw:
+      return FrontDoorNode::RawSlot;
+    case fdn::kRefKindNodeFda:
+      return FrontDoorNode::NodeFdaSlot;
+    case fdn::kRefKindNetPvt:
+      return FrontDoorNode::NetPvtSlot;
+    case fdn::kRefKindPointPvt:
+      return FrontDoorNode::PointPvtSlot;
+    default:
+      return -1;
   }
 }
 
@@ -42,8 +47,9 @@ void LimitTextLength(std::uint8_t* field, std::size_t capacity) {
 
 // Record number record of FDNODE.FDA into the record area.
 bool FetchNodeData(FrontDoorNode& nl, FDNFile& file, std::uint32_t record) {
+  // Through the block buffer: the records of neighbouring entries lie side by side.
   const std::uint64_t offset = static_cast<std::uint64_t>(record) * fdn::kNodeRecordSize;
-  if (!file.ReadAt(offset, nl.recordArea, fdn::kNodeRecordSize)) return false;
+  if (!file.ReadRecordAt(offset, nl.recordArea, fdn::kNodeRecordSize)) return false;
   nl.lineArea[0] = 0;
   LimitTextLength(nl.recordArea + fdn::kRecordSystemName, fdn::kSystemNameMax);
   LimitTextLength(nl.recordArea + fdn::kRecordLocation, fdn::kLocationMax);
@@ -59,15 +65,16 @@ bool FetchNodeData(FrontDoorNode& nl, FDNFile& file, std::uint32_t record) {
 
 // The line at offset of a text file into nl.lineArea, its fields into the record area.
 bool FetchTextRecord(FrontDoorNode& nl, FDNFile& file, std::uint32_t offset) {
-  if (!file.Seek(static_cast<std::int32_t>(offset), 0)) return false;
-  if (fdn::ReadTextLine(file, nl.lineArea, kLineReadSize) == 0) return false;
+  if (fdn::ReadTextLineAt(file, offset, nl.lineArea, kLineReadSize) == 0) return false;
   char* area = reinterpret_cast<char*>(nl.recordArea);
-  FrontDoorNode::CopyField(nl.lineArea, 0, area + fdn::kRecordSystemName, fdn::kSystemNameMax);
-  FrontDoorNode::CopyField(nl.lineArea, 3, area + fdn::kRecordPhone, fdn::kPhoneMax);
-  FrontDoorNode::CopyField(nl.lineArea, 1, area + fdn::kRecordLocation, fdn::kLocationMax);
-  FrontDoorNode::CopyField(nl.lineArea, 2, area + fdn::kRecordSysopName, fdn::kSysopNameMax);
+  const char* field[5];
+  fdn::FieldStarts(nl.lineArea, field, 5);
+  fdn::CopyFieldAt(field[0], area + fdn::kRecordSystemName, fdn::kSystemNameMax);
+  fdn::CopyFieldAt(field[3], area + fdn::kRecordPhone, fdn::kPhoneMax);
+  fdn::CopyFieldAt(field[1], area + fdn::kRecordLocation, fdn::kLocationMax);
+  fdn::CopyFieldAt(field[2], area + fdn::kRecordSysopName, fdn::kSysopNameMax);
   char speed[kSpeedFieldMax + 1];
-  FrontDoorNode::CopyField(nl.lineArea, 4, speed, kSpeedFieldMax);
+  fdn::CopyFieldAt(field[4], speed, kSpeedFieldMax);
   nl.currentSpeed = fdn::ReadDecimal(speed);
   return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "nodelist/random_lists.h"
 #include "nodelist/search_fixture.h"
 #include "platform/platform.h"
 
@@ -18,13 +19,8 @@ using fdsearch::AddressOf;
 using fdsearch::Collect;
 using fdsearch::SearchDir;
 using Addresses = std::vector<Address>;
-
-fdtest::Nodelist ListOf(const Addresses& addresses, int fanout = 32) {
-  fdtest::Nodelist list;
-  for (const Address& a : addresses) list.systems.push_back({.address = a});
-  list.nodelistFanout = fanout;
-  return list;
-}
+using fdrandom::ListOf;
+using fdrandom::RandomAddresses;
 
 // A handle whose Accept takes the entries a predicate chooses.
 class ChoosyFind : public FDNFind {
@@ -275,36 +271,6 @@ TEST(FindNext, HandleThatNoFindEverSet) {
 }
 
 // --- Walks against a plain sorted list -----------------------------------------------------
-
-// A few thousand unique addresses: zones with and without their own entry, nets below and above
-// their zone's number, nets without a host, nodes without an entry but with points, numbers
-// 65535.
-Addresses RandomAddresses(std::uint32_t seed, std::size_t target) {
-  std::mt19937 rng(seed);
-  auto pick = [&rng](int n) {
-    return static_cast<std::uint16_t>(rng() % static_cast<unsigned>(n));
-  };
-  std::set<Address> set;
-  const std::vector<std::uint16_t> zones = {1, 2, 3, 5, 8};
-  for (std::uint16_t z : zones) {
-    if (pick(4) != 0) set.insert({z, z, 0, 0});
-  }
-  while (set.size() < target) {
-    const std::uint16_t zone = zones[pick(static_cast<int>(zones.size()))];
-    const auto net = static_cast<std::uint16_t>(1 + pick(30));
-    if (pick(3) == 0) set.insert({zone, net, 0, 0});
-    const auto node =
-        pick(40) == 0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(1 + pick(400));
-    if (pick(8) != 0) set.insert({zone, net, node, 0});
-    if (pick(3) != 0) continue;
-    for (int i = pick(6); i >= 0; --i) {
-      const auto point =
-          pick(30) == 0 ? std::uint16_t{65535} : static_cast<std::uint16_t>(1 + pick(60));
-      set.insert({zone, net, node, point});
-    }
-  }
-  return {set.begin(), set.end()};
-}
 
 template <class Keep>
 Addresses Filter(const Addresses& all, Keep keep) {

@@ -29,8 +29,8 @@ std::string Upper(std::string text) {
 
 std::uint32_t CheckedRef(std::uint32_t kind, std::size_t position, const char* file) {
   if (position > fdn::kRefPositionMask) {
-    throw std::length_error(std::string(file) +
-                            " grows past the 24-bit position of a record reference");
+    throw std::length_error(std::string(file) + " would pass " + std::to_string(kTextFileLimit) +
+                            " bytes, the most a 24-bit record reference can address");
   }
   return fdn::MakeRef(kind, static_cast<std::uint32_t>(position));
 }
@@ -229,7 +229,8 @@ WrittenNodelist WriteNodelist(const std::string& dir, const Nodelist& nodelist) 
   written.refs = WriteRecords(systems, byAddress, files);
   const NodelistIndex nodelistIndex =
       NodelistIndexOf(nodelist, byAddress, written.refs, written.nodelistDepth);
-  const UserlistIndex userlistIndex = UserlistIndexOf(nodelist, written.refs, written.userlistDepth);
+  const UserlistIndex userlistIndex =
+      UserlistIndexOf(nodelist, written.refs, written.userlistDepth);
   std::vector<PhoneRecord> phoneRecords;
   const PhoneIndex phoneIndex = PhoneTableOf(nodelist, phoneRecords, written.phoneDepth);
 

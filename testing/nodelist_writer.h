@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fdtest {
@@ -72,12 +73,12 @@ struct NodelistIndex {
   std::uint32_t rootPage = 1;
   std::uint32_t pageSize = 741;
   std::uint8_t revision = 2;
-  std::string extension = "001";   // raw nodelist NODELIST.<extension>
+  std::string extension = "001";     // raw nodelist NODELIST.<extension>
   int extensionLengthOverride = -1;  // >= 0: written as the length byte
-  std::uint16_t selector = 0;      // first word of the block at 272; 0 selects the second layout
-  std::uint16_t countryCode = 0;   // second word of that block
+  std::uint16_t selector = 0;        // first word of the block at 272; 0 selects the second layout
+  std::uint16_t countryCode = 0;     // second word of that block
   std::vector<Page<NodeEntry>> pages;
-  std::size_t truncateTo = 0;      // > 0: the file is cut (or padded with zeros) to this size
+  std::size_t truncateTo = 0;  // > 0: the file is cut (or padded with zeros) to this size
 };
 
 struct UserlistIndex {
@@ -172,7 +173,7 @@ struct Nodelist {
   std::vector<PhoneRule> phoneRules;
   bool emptyPhoneTable = false;
   std::string extension = "001";
-  std::uint16_t selector = 0;      // 0: second record layout
+  std::uint16_t selector = 0;  // 0: second record layout
   std::uint16_t countryCode = 49;
   int nodelistFanout = 32;
   int userlistFanout = 32;
@@ -199,6 +200,39 @@ struct WrittenNodelist {
 // extension above 3 characters, a phone prefix above 20 or a dial text above 40 throws
 // std::invalid_argument (explicit pages and records can still draw those).
 WrittenNodelist WriteNodelist(const std::string& dir, const Nodelist& nodelist);
+
+// --- Large lists ------------------------------------------------------------------------
+
+// One system of a large list: its record's fields as the text of a nodelist line from the system
+// name on, "<system>,<location>,<sysop>,<phone>,<speed>[,<flags>]" with underscores for blanks,
+// held by the caller.
+struct LineSystem {
+  Address address;
+  Source source = Source::Raw;
+  std::string_view fields;
+};
+
+// What a large list is written with; systems must be in ascending address order, without
+// duplicates (std::invalid_argument otherwise).
+struct LargeNodelist {
+  std::vector<LineSystem> systems;
+  std::string extension = "001";
+  std::uint16_t countryCode = 49;
+};
+
+// The most bytes a text data file (the raw nodelist, FDNET.PVT, FDPOINT.PVT) may hold so that
+// the offset of every line fits the 24 bits of a record reference.
+constexpr std::size_t kTextFileLimit = 0x01000000;
+
+// The size that a text data file of these systems would have.
+std::size_t TextFileSize(const std::vector<LineSystem>& systems, Source source);
+
+// Writes the same files as WriteNodelist (fan-out 32, the default phone table) with the indices
+// streamed into their files page by page: beyond the systems it holds one USERLIST.FDX key per
+// system and one page per tree level. FDNODE.FDA records take the texts with blanks for
+// underscores, speed code 5 and cost -2. Returns the depths (refs stay empty). A text file that
+// would pass kTextFileLimit throws std::length_error naming the file and the limit.
+WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& list);
 
 // A SETUP.FD of 14699 bytes (or size bytes) with the three path texts at their offsets. A text
 // may be longer than the program's 72-byte field, but one that would reach the next path's

@@ -293,6 +293,21 @@ TEST(KestrelRun, WriteFailureWithinAFileSizeLimit) {
   }
 }
 
+// Lines that reach the file first and a limit met later: the lines wait in the stream's buffer,
+// and the failure of their write still ends the run with the write error, not the summary.
+TEST(KestrelRun, WriteFailureAfterTheFirstLinesReachedTheFile) {
+  World world;
+  world.WriteNodelist();
+  world.WriteConfig("Outbound " + world.Path("U.TXT") +
+                    "\nSystem 2:250/101 east\nSystem 2:250/103 many\nSystem 2:250/102 west\n");
+  const Result r = world.Run({"/CONFIG:" + world.Path("K.CFG")}, {}, KESTREL_BINARY,
+                             "trap '' XFSZ; ulimit -f 2; ");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Unable to write outbound file: File too large\n");
+  EXPECT_EQ(r.out.find("Processed"), std::string::npos);
+  EXPECT_TRUE(world.LockFiles().empty());
+}
+
 TEST(KestrelRun, ExportsEverySystemAndPrintsTheSummary) {
   World world;
   world.WriteNodelist();

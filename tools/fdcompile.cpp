@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/nodelist_writer.h"
@@ -52,25 +54,28 @@ struct CompileError : std::runtime_error {
   throw CompileError(file + ":" + std::to_string(line) + ": " + what);
 }
 
-std::vector<std::string> SplitFields(const std::string& line) {
-  std::vector<std::string> fields;
-  std::string field;
-  std::istringstream in(line);
-  while (std::getline(in, field, ',')) fields.push_back(field);
-  if (!line.empty() && line.back() == ',') fields.emplace_back();
-  return fields;
+// The fields of one line, as views into it: n commas give n + 1 fields.
+std::vector<std::string_view> SplitFields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    const std::size_t comma = line.find(',');
+    fields.push_back(line.substr(0, comma));
+    if (comma == std::string_view::npos) return fields;
+    line.remove_prefix(comma + 1);
+  }
 }
 
-bool EqualsIgnoringCase(const std::string& a, const char* b) {
+bool EqualsIgnoringCase(std::string_view a, const char* b) {
   std::size_t i = 0;
   for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   }
   return i == a.size() && b[i] == '\0';
 }
 
-std::optional<std::uint16_t> ParseNumber(const std::string& text) {
+std::optional<std::uint16_t> ParseNumber(std::string_view text) {
   if (text.empty() || text.size() > 5) return std::nullopt;
   unsigned long value = 0;
   for (char c : text) {
@@ -81,7 +86,7 @@ std::optional<std::uint16_t> ParseNumber(const std::string& text) {
   return static_cast<std::uint16_t>(value);
 }
 
-std::uint32_t ParseSpeed(const std::string& text) {
+std::uint32_t ParseSpeed(std::string_view text) {
   std::uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') break;
@@ -90,82 +95,118 @@ std::uint32_t ParseSpeed(const std::string& text) {
   return static_cast<std::uint32_t>(value);
 }
 
-// Reads a text file into lines without their CR/LF; comment and end-of-file lines become empty.
-std::vector<std::string> ReadLines(const std::string& path) {
+// The whole text of a file.
+std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw CompileError(path + ": cannot be read");
-  std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\x1a')) line.pop_back();
-    if (!line.empty() && line.front() == ';') line.clear();
-    lines.push_back(line);
+  std::string text;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0) {
+    text.resize(static_cast<std::size_t>(size));
+    in.read(text.data(), size);
   }
-  return lines;
+  if (!in) throw CompileError(path + ": cannot be read");
+  return text;
 }
 
-// Fills the record fields of a system from fields 2 onwards of a line.
-fdtest::System RecordFields(const std::vector<std::string>& fields, const std::string& file,
-                            int line) {
-  if (fields.size() < 7) Fail(file, line, "expected at least 7 comma-separated fields");
-  fdtest::System system;
-  system.systemName = fields[2];
-  system.location = fields[3];
-  system.sysop = fields[4];
-  system.phone = fields[5];
-  system.speed = ParseSpeed(fields[6]);
-  system.flags.clear();
-  for (std::size_t i = 7; i < fields.size(); ++i) {
-    if (i > 7) system.flags += ',';
-    system.flags += fields[i];
+// Calls take(number, line) for every line of text without its CR/LF and end-of-file marks;
+// comment lines and empty lines are skipped.
+template <class Take>
+void ForEachLine(std::string_view text, Take take) {
+  int number = 0;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    ++number;
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\x1a')) line.remove_suffix(1);
+    if (line.empty() || line.front() == ';') continue;
+    take(number, line);
   }
-  return system;
 }
 
-std::uint16_t NumberField(const std::vector<std::string>& fields, const std::string& file,
+std::size_t CountLines(std::string_view text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+}
+
+// The systems and the texts their records are made of.
+class SystemList {
+ public:
+  // The record text of a line: its fields from the system name on. The speed is written as the
+  // number it reads as, then a comma and the flags (the fields after the speed) unless they are
+  // empty; a line already in that form is used as it stands.
+  std::string_view RecordText(const std::vector<std::string_view>& fields, std::string_view line,
+                              const std::string& file, int number) {
+    if (fields.size() < 7) Fail(file, number, "expected at least 7 comma-separated fields");
+    const std::string speed = std::to_string(ParseSpeed(fields[6]));
+    const bool emptyFlags = fields.size() == 8 && fields[7].empty();
+    const std::size_t start = static_cast<std::size_t>(fields[2].data() - line.data());
+    if (speed == fields[6] && !emptyFlags) return line.substr(start);
+    std::string text;
+    for (std::size_t i = 2; i < 6; ++i) {
+      text.append(fields[i]);
+      text += ',';
+    }
+    text += speed;
+    if (fields.size() > 7 && !emptyFlags) {
+      const std::size_t flags = static_cast<std::size_t>(fields[7].data() - line.data());
+      text += ',';
+      text.append(line.substr(flags));
+    }
+    rebuilt_.push_back(std::move(text));
+    return rebuilt_.back();
+  }
+
+  std::vector<fdtest::LineSystem> systems;
+
+ private:
+  std::deque<std::string> rebuilt_;
+};
+
+std::uint16_t NumberField(const std::vector<std::string_view>& fields, const std::string& file,
                           int line) {
   std::optional<std::uint16_t> number = fields.size() > 1 ? ParseNumber(fields[1]) : std::nullopt;
   if (!number) Fail(file, line, "the number field is not a number from 0 to 65535");
   return *number;
 }
 
-void ReadNodelist(const std::string& path, std::vector<fdtest::System>& systems) {
-  std::vector<std::string> lines = ReadLines(path);
+void ReadNodelist(const std::string& path, std::string_view text, SystemList& list) {
   std::optional<std::uint16_t> zone;
   std::optional<std::uint16_t> net;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].empty()) continue;
-    int lineNumber = static_cast<int>(i + 1);
-    std::vector<std::string> fields = SplitFields(lines[i]);
-    std::uint16_t number = NumberField(fields, path, lineNumber);
-    fdtest::System system = RecordFields(fields, path, lineNumber);
-    const std::string& keyword = fields[0];
+  ForEachLine(text, [&](int lineNumber, std::string_view line) {
+    const std::vector<std::string_view> fields = SplitFields(line);
+    const std::uint16_t number = NumberField(fields, path, lineNumber);
+    const std::string_view record = list.RecordText(fields, line, path, lineNumber);
+    const std::string_view keyword = fields[0];
+    fdtest::Address address;
     if (EqualsIgnoringCase(keyword, "Zone")) {
       zone = number;
       net = number;
+      address = {*zone, *net, 0, 0};
     } else if (EqualsIgnoringCase(keyword, "Region") || EqualsIgnoringCase(keyword, "Host")) {
       if (!zone) Fail(path, lineNumber, "a net before any Zone line");
       net = number;
+      address = {*zone, *net, 0, 0};
     } else if (keyword.empty() || EqualsIgnoringCase(keyword, "Hub") ||
                EqualsIgnoringCase(keyword, "Pvt") || EqualsIgnoringCase(keyword, "Hold") ||
                EqualsIgnoringCase(keyword, "Down")) {
       if (!zone || !net) Fail(path, lineNumber, "a node before any Zone or Host line");
-      system.address = {*zone, *net, number, 0};
-      systems.push_back(system);
-      continue;
+      address = {*zone, *net, number, 0};
     } else {
-      Fail(path, lineNumber, "unknown keyword \"" + keyword + "\"");
+      Fail(path, lineNumber, "unknown keyword \"" + std::string(keyword) + "\"");
     }
-    system.address = {*zone, *net, 0, 0};
-    systems.push_back(system);
-  }
+    list.systems.push_back({address, fdtest::Source::Raw, record});
+  });
 }
 
 // "z:n/f" of a Boss line.
-std::optional<fdtest::Address> ParseBoss(const std::string& text) {
+std::optional<fdtest::Address> ParseBoss(std::string_view text) {
   std::size_t colon = text.find(':');
   std::size_t slash = text.find('/');
-  if (colon == std::string::npos || slash == std::string::npos || slash < colon) return std::nullopt;
+  if (colon == std::string_view::npos || slash == std::string_view::npos || slash < colon)
+    return std::nullopt;
   auto zone = ParseNumber(text.substr(0, colon));
   auto net = ParseNumber(text.substr(colon + 1, slash - colon - 1));
   auto node = ParseNumber(text.substr(slash + 1));
@@ -173,40 +214,64 @@ std::optional<fdtest::Address> ParseBoss(const std::string& text) {
   return fdtest::Address{*zone, *net, *node, 0};
 }
 
-void ReadPoints(const std::string& path, std::vector<fdtest::System>& systems) {
-  std::vector<std::string> lines = ReadLines(path);
+void ReadPoints(const std::string& path, std::string_view text, SystemList& list) {
   std::optional<fdtest::Address> boss;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].empty()) continue;
-    int lineNumber = static_cast<int>(i + 1);
-    std::vector<std::string> fields = SplitFields(lines[i]);
-    if (EqualsIgnoringCase(fields[0], "Boss")) {
+  ForEachLine(text, [&](int lineNumber, std::string_view line) {
+    const std::vector<std::string_view> fields = SplitFields(line);
+    const std::string_view keyword = fields.empty() ? std::string_view{} : fields[0];
+    if (EqualsIgnoringCase(keyword, "Boss")) {
       boss = fields.size() == 2 ? ParseBoss(fields[1]) : std::nullopt;
       if (!boss) Fail(path, lineNumber, "a Boss line must read Boss,zone:net/node");
-      continue;
+      return;
     }
-    if (!fields[0].empty() && !EqualsIgnoringCase(fields[0], "Point"))
-      Fail(path, lineNumber, "unknown keyword \"" + fields[0] + "\"");
+    if (!keyword.empty() && !EqualsIgnoringCase(keyword, "Point"))
+      Fail(path, lineNumber, "unknown keyword \"" + std::string(keyword) + "\"");
     if (!boss) Fail(path, lineNumber, "a point before any Boss line");
-    std::uint16_t number = NumberField(fields, path, lineNumber);
+    const std::uint16_t number = NumberField(fields, path, lineNumber);
     if (number == 0) Fail(path, lineNumber, "point number 0 is the node itself");
-    fdtest::System system = RecordFields(fields, path, lineNumber);
-    system.address = *boss;
-    system.address.point = number;
-    system.source = fdtest::Source::PointPvt;
-    systems.push_back(system);
-  }
+    const std::string_view record = list.RecordText(fields, line, path, lineNumber);
+    fdtest::Address address = *boss;
+    address.point = number;
+    list.systems.push_back({address, fdtest::Source::PointPvt, record});
+  });
 }
 
-void SortAndCheck(std::vector<fdtest::System>& systems) {
-  std::stable_sort(systems.begin(), systems.end(),
-                   [](const auto& a, const auto& b) { return a.address < b.address; });
+void SortAndCheck(std::vector<fdtest::LineSystem>& systems) {
+  const auto key = [](const fdtest::Address& a) {
+    return std::uint64_t{a.zone} << 48 | std::uint64_t{a.net} << 32 | std::uint64_t{a.node} << 16 |
+           a.point;
+  };
+  const auto before = [&key](const fdtest::LineSystem& a, const fdtest::LineSystem& b) {
+    return key(a.address) < key(b.address);
+  };
+  // A list in address order already (a nodelist without points) is not sorted again.
+  if (!std::is_sorted(systems.begin(), systems.end(), before)) {
+    std::sort(systems.begin(), systems.end(), before);
+  }
   for (std::size_t i = 1; i < systems.size(); ++i) {
     if (systems[i].address != systems[i - 1].address) continue;
     const fdtest::Address& a = systems[i].address;
     throw CompileError("address " + std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" +
-                       std::to_string(a.node) + "." + std::to_string(a.point) +
-                       " is listed twice");
+                       std::to_string(a.node) + "." + std::to_string(a.point) + " is listed twice");
+  }
+}
+
+// A text data file too large for the offsets of record references gives its records to
+// FDNODE.FDA, whose references count records.
+void MoveLargeTextFiles(std::vector<fdtest::LineSystem>& systems) {
+  for (fdtest::Source source : {fdtest::Source::Raw, fdtest::Source::PointPvt}) {
+    if (fdtest::TextFileSize(systems, source) <= fdtest::kTextFileLimit) continue;
+    std::size_t moved = 0;
+    for (fdtest::LineSystem& s : systems) {
+      if (s.source != source) continue;
+      s.source = fdtest::Source::NodeFda;
+      ++moved;
+    }
+    std::printf(
+        "%s would pass %zu bytes, the most a record reference can address: its %zu "
+        "records go to FDNODE.FDA\n",
+        source == fdtest::Source::Raw ? "The raw nodelist" : "FDPOINT.PVT", fdtest::kTextFileLimit,
+        moved);
   }
 }
 
@@ -239,14 +304,19 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
   std::vector<std::string> positional;
   for (int i = 1; i < argc; ++i) {
     std::string argument = argv[i];
-    bool takesValue = argument == "--points" || argument == "--setup-path" ||
-                      argument == "--extension";
+    bool takesValue =
+        argument == "--points" || argument == "--setup-path" || argument == "--extension";
     if (takesValue && i + 1 >= argc) return std::nullopt;
-    if (argument == "--points") options.points = argv[++i];
-    else if (argument == "--setup-path") options.setupPath = argv[++i];
-    else if (argument == "--extension") options.extension = argv[++i];
-    else if (!argument.empty() && argument[0] == '-') return std::nullopt;
-    else positional.push_back(argument);
+    if (argument == "--points")
+      options.points = argv[++i];
+    else if (argument == "--setup-path")
+      options.setupPath = argv[++i];
+    else if (argument == "--extension")
+      options.extension = argv[++i];
+    else if (!argument.empty() && argument[0] == '-')
+      return std::nullopt;
+    else
+      positional.push_back(argument);
   }
   if (positional.size() != 2) return std::nullopt;
   options.nodelist = positional[0];
@@ -257,17 +327,21 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
 }
 
 void Compile(const Options& options) {
-  std::vector<fdtest::System> systems;
-  ReadNodelist(options.nodelist, systems);
-  if (!options.points.empty()) ReadPoints(options.points, systems);
-  if (systems.empty()) throw CompileError(options.nodelist + ": lists no systems");
-  SortAndCheck(systems);
+  const std::string nodelistText = ReadText(options.nodelist);
+  const std::string pointsText = options.points.empty() ? std::string() : ReadText(options.points);
+  SystemList list;
+  list.systems.reserve(CountLines(nodelistText) + CountLines(pointsText));
+  ReadNodelist(options.nodelist, nodelistText, list);
+  if (!options.points.empty()) ReadPoints(options.points, pointsText, list);
+  if (list.systems.empty()) throw CompileError(options.nodelist + ": lists no systems");
+  SortAndCheck(list.systems);
+  MoveLargeTextFiles(list.systems);
   std::string setupPath = SetupPath(options);
 
-  fdtest::Nodelist nodelist;
-  nodelist.systems = std::move(systems);
+  fdtest::LargeNodelist nodelist;
+  nodelist.systems = std::move(list.systems);
   nodelist.extension = options.extension;
-  fdtest::WriteNodelist(options.directory, nodelist);
+  fdtest::WriteLargeNodelist(options.directory, nodelist);
   fdtest::WriteFile(options.directory + "/SETUP.FD",
                     fdtest::EncodeSetup(setupPath, setupPath, setupPath));
   std::printf("Compiled %zu systems into %s (SETUP.FD paths: %s)\n", nodelist.systems.size(),

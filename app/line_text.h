@@ -1,0 +1,48 @@
+// Lines of the export built without a formatter.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+// One line of text built without a formatter, for the lines the export writes once per point or
+// system: texts, texts right-aligned as "%20s" aligns them, 16-bit numbers as "%u" writes them.
+// It holds 384 characters; the export's lines (four 79-character fields, five numbers and a few
+// words) stay well within that, and whatever would go past the end is left out.
+class LineText {
+ public:
+  void Text(const char* text) {
+    std::size_t length = std::strlen(text);
+    if (length > Room()) length = Room();
+    std::memcpy(end_, text, length);
+    end_ += length;
+  }
+  // The text right-aligned in width characters, as "%20s" gives it (a longer text is not cut).
+  void RightAligned(const char* text, std::size_t width) {
+    const std::size_t length = std::strlen(text);
+    for (std::size_t i = length; i < width; ++i) Char(' ');
+    Text(text);
+  }
+  void Number(std::uint16_t value) {
+    char digits[8];
+    int n = 0;
+    do {
+      digits[n++] = static_cast<char>('0' + value % 10);
+      value = static_cast<std::uint16_t>(value / 10);
+    } while (value != 0);
+    while (n > 0) Char(digits[--n]);
+  }
+  void Char(char c) {
+    if (Room() > 0) *end_++ = c;
+  }
+  void WriteTo(std::FILE* stream) const {
+    std::fwrite(text_, 1, static_cast<std::size_t>(end_ - text_), stream);
+  }
+
+ private:
+  std::size_t Room() const { return static_cast<std::size_t>(text_ + sizeof text_ - end_); }
+
+  char text_[384];
+  char* end_ = text_;
+};

@@ -1,0 +1,83 @@
+// FDNCachedNode: a nodelist object that keeps the index pages it reads in memory.
+//
+// Pages of NODELIST.FDX and USERLIST.FDX are served through the lookup hooks of FrontDoorNode from
+// a cache bounded by a memory budget (kDefaultBudget unless the caller sets another); the least
+// recently used page makes room for a new one. A page the cache does not hold is read together
+// with its neighbours in the file, a run of up to kRunBytes, with one positioned read, so that
+// walks and searches in address or name order find the next pages already in memory. Pages read
+// by the object itself (the cache declined, for instance because the index file was not open)
+// come in through the store hooks.
+//
+// The cache is emptied by every Close and Open (through OnClose and OnOpen), so that a reopened
+// nodelist never answers from pages of the files it had before. A class derived from this one
+// that overrides OnClose or OnOpen calls this class's version. Answers are those of the uncached
+// object; damaged pages are judged by the page fetch whichever way they came.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "nodelist/nodelist.h"
+
+class FDNCachedNode : public FrontDoorNode {
+ public:
+  // Fits the indices of a nodelist of about 100,000 entries, or the pages that walks and searches
+  // in order use of any size.
+  static constexpr std::size_t kDefaultBudget = 4u << 20;
+  // The most bytes one read of the cache takes from an index file.
+  static constexpr std::size_t kRunBytes = 32u << 10;
+
+  // Counts since construction.
+  struct Counts {
+    std::uint64_t lookups = 0;    // pages asked of the cache
+    std::uint64_t hits = 0;       // of them answered from memory
+    std::uint64_t fileReads = 0;  // positioned reads the cache made
+  };
+
+  FDNCachedNode();
+  FDNCachedNode(const char* nodelistDirectory, const char* systemDirectory, std::int16_t task);
+  FDNCachedNode(const char* nodelistDirectory, const char* systemDirectory, std::uint16_t opts,
+                std::int16_t task);
+  ~FDNCachedNode() override;
+
+  // Sets the budget in bytes (the pages and the cache's own bookkeeping) and empties the cache.
+  // A budget too small for one page caches nothing; every answer is still right.
+  void SetCacheBudget(std::size_t bytes);
+  std::size_t CacheBudget() const { return budget_; }
+  std::size_t CachedPages() const { return pageCount_; }
+  std::size_t CachedBytes() const { return usedBytes_; }
+  const Counts& CacheCounts() const { return counts_; }
+  void EmptyCache();
+
+  int LookupNodelistPage(std::uint8_t* buffer, std::uint32_t page) override;
+  void StoreNodelistPage(const std::uint8_t* buffer, std::uint32_t page) override;
+  int LookupUserlistPage(std::uint8_t* buffer, std::uint32_t page) override;
+  void StoreUserlistPage(const std::uint8_t* buffer, std::uint32_t page) override;
+  void OnClose() override;
+  void OnOpen() override;
+
+ private:
+  struct Entry;
+  enum Index : std::uint8_t { Nodelist = 0, Userlist = 1 };
+
+  int Lookup(Index index, std::uint8_t* buffer, std::uint32_t page);
+  void Store(Index index, const std::uint8_t* buffer, std::uint32_t page);
+  bool ReadRun(Index index, std::uint8_t* buffer, std::uint32_t page);
+  Entry* Find(Index index, std::uint32_t page) const;
+  Entry* NewEntry(Index index);
+  void Unlink(Entry* entry);
+  void PushNewest(Entry* entry);
+  void Detach(Entry* entry);
+  void Release(Entry* entry);
+  bool EnsureBuckets();
+
+  std::size_t budget_ = kDefaultBudget;
+  std::size_t usedBytes_ = 0;
+  std::size_t pageCount_ = 0;
+  Entry** buckets_ = nullptr;  // chained hash table, bucketCount_ (a power of two) long
+  std::size_t bucketCount_ = 0;
+  Entry* newest_ = nullptr;  // the recency list, newest to oldest
+  Entry* oldest_ = nullptr;
+  std::uint8_t* run_ = nullptr;  // kRunBytes for the reads of runs, allocated at first use
+  Counts counts_;
+};
