@@ -1,10 +1,10 @@
 // Stopping the run from outside: Ctrl-C (SIGINT), kill (SIGTERM) and a closed terminal (SIGHUP).
 //
 // A stop deletes the files named beforehand (the task lock file, a temporary outbound file) and
-// ends the process as stopped by that signal, so a shell sees the status 128 + the signal number
-// (130, 143, 129). The handler makes only async-signal-safe calls: it deletes the named files
-// by their host paths, which were copied into fixed buffers when they were named, and raises the
-// signal again with its default action.
+// ends the process with the exit status 128 + the signal number (130, 143, 129), the number a
+// shell shows for a process stopped by that signal. The handler makes only async-signal-safe
+// calls: it deletes the named files by their host paths, which were copied into fixed buffers
+// when they were named, and ends the process with _exit.
 //
 // While stop signals are held, a stop waits; it takes effect when they are released. Hold them
 // around a step that must not be cut in two (creating a file and naming it for deletion; putting

@@ -1,5 +1,5 @@
 // Stop signals on POSIX systems: one handler for SIGINT, SIGTERM and SIGHUP that deletes the
-// named files and raises the signal again with its default action.
+// named files and ends the process with the status 128 + the signal number.
 //
 // The named paths live in fixed buffers. Naming writes the path first and marks the slot armed
 // last; forgetting unmarks it first. Both happen with the stop signals blocked, so the handler
@@ -37,16 +37,7 @@ extern "C" void OnStopSignal(int signal) {
   for (NamedFile& file : gFiles) {
     if (file.armed != 0) unlink(file.path);
   }
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal, &fallback, nullptr);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-  _exit(128 + signal);  // only if the default action did not end the process
+  _exit(128 + signal);
 }
 
 }  // namespace
