@@ -114,9 +114,11 @@ TEST(RenderFlags, EveryBitSetKeepsWholeFlagsWithinTheArea) {
 // A directory with FDNODE.FDA records and a raw nodelist whose lines are written as they stand.
 class ModemFlagsTest : public ::testing::Test {
  protected:
-  // Writes the nodelist; lines go to the raw nodelist and get references, in order.
+  // Writes the nodelist; lines go to the raw nodelist and get references, in order. The
+  // object of an earlier write goes first: the files it holds deny writing.
   void Write(std::uint16_t selector, const std::vector<std::uint32_t>& words,
              const std::vector<std::string>& lines) {
+    node.reset();
     fdtest::Nodelist list;
     fdtest::System fda;
     fda.address = {1, 1, 1, 0};

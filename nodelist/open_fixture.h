@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "nodelist/nodelist.h"
+#include "platform/test_support/child_process.h"
 #include "testing/nodelist_writer.h"
 
 namespace fdcore {
@@ -78,21 +80,17 @@ class NodelistDirs {
   fdtest::TempDir temp_;
 };
 
-// The shell command that runs one test of this program (normally a DISABLED_ one) as a separate
-// process with the given environment.
-inline std::string SelfCommand(const std::string& test,
-                               const std::vector<std::pair<std::string, std::string>>& env) {
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  std::string command;
-  for (const auto& [name, value] : env) command += name + "='" + value + "' ";
-  return command + "'" + self + "' --gtest_also_run_disabled_tests --gtest_filter='" + test +
-         "' >/dev/null 2>&1";
-}
-
-// Runs it in the background: returns at once while the process goes on.
-inline void StartSelf(const std::string& test,
-                      const std::vector<std::pair<std::string, std::string>>& env) {
-  std::system(("(" + SelfCommand(test, env) + ") &").c_str());
+// Runs one test of this program (normally a DISABLED_ one) as a separate process, with the
+// given variables added to this process's environment; its output goes nowhere. The process
+// runs on while the result lives; its destructor waits for it.
+inline std::unique_ptr<platform::testing::ChildProcess> StartSelf(
+    const std::string& test, const std::vector<std::pair<std::string, std::string>>& env) {
+  platform::testing::ChildOptions options;
+  for (const auto& [name, value] : env) options.changes[name] = value;
+  return std::make_unique<platform::testing::ChildProcess>(
+      std::vector<std::string>{platform::testing::SelfPath(), "--gtest_also_run_disabled_tests",
+                               "--gtest_filter=" + test},
+      options);
 }
 
 // Starts one process per environment at the same moment and waits for all of them; the result
@@ -100,18 +98,17 @@ inline void StartSelf(const std::string& test,
 inline int RunSelfTogether(
     const std::string& test,
     const std::vector<std::vector<std::pair<std::string, std::string>>>& envs) {
-  std::string command = "failed=0; pids=''; ";
-  for (const auto& env : envs) command += SelfCommand(test, env) + " & pids=\"$pids $!\"; ";
-  command += "for p in $pids; do wait $p || failed=$((failed+1)); done; exit $failed";
-  const int status = std::system(command.c_str());
-  return status < 0 ? -1 : (status >> 8) & 0xFF;
+  std::vector<std::unique_ptr<platform::testing::ChildProcess>> children;
+  for (const auto& env : envs) children.push_back(StartSelf(test, env));
+  int failed = 0;
+  for (auto& child : children) {
+    if (child->Wait() != 0) ++failed;
+  }
+  return failed;
 }
 
-// The number of file descriptors this process holds, to see that no stream is leaked.
-inline long OpenDescriptors() {
-  return static_cast<long>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
-                                         std::filesystem::directory_iterator()));
-}
+// The number of files this process holds open, to see that no stream is leaked.
+inline long OpenDescriptors() { return platform::testing::OpenFileCount(); }
 
 // Waits up to about ten seconds for a file to appear.
 inline bool WaitForFile(const std::string& path) {

@@ -429,7 +429,11 @@ TEST(OpenChild, DISABLED_HoldForWriting) {
   ASSERT_NE(path, nullptr);
   std::FILE* held = platform::OpenShared(path, "r+b", platform::Share::DenyWrite);
   ASSERT_NE(held, nullptr);
-  fdtest::WriteFile(std::getenv("KESTREL_HELD"), std::string("held"));
+  // The name appears only once the file is written and closed, so the test may delete it at
+  // once (Windows deletes no file that is still open).
+  const std::string told = std::getenv("KESTREL_HELD");
+  fdtest::WriteFile(told + ".tmp", std::string("held"));
+  std::filesystem::rename(told + ".tmp", told);
   fdcore::WaitForFile(std::getenv("KESTREL_RELEASE"));
   std::fclose(held);
 }
@@ -437,10 +441,10 @@ TEST(OpenChild, DISABLED_HoldForWriting) {
 TEST_F(OpenTest, AnIndexHeldForWritingByAnotherProcessCannotBeOpened) {
   const std::string held = dirs_.SystemFile("held");
   const std::string release = dirs_.SystemFile("release");
-  fdcore::StartSelf("OpenChild.DISABLED_HoldForWriting",
-                    {{"KESTREL_HOLD", dirs_.NodelistFile("NODELIST.FDX")},
-                     {"KESTREL_HELD", held},
-                     {"KESTREL_RELEASE", release}});
+  const auto holder = fdcore::StartSelf("OpenChild.DISABLED_HoldForWriting",
+                                        {{"KESTREL_HOLD", dirs_.NodelistFile("NODELIST.FDX")},
+                                         {"KESTREL_HELD", held},
+                                         {"KESTREL_RELEASE", release}});
   ASSERT_TRUE(fdcore::WaitForFile(held));
   std::filesystem::remove(held);
   auto node = Make();

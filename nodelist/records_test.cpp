@@ -9,6 +9,7 @@
 
 #include "nodelist/layout.h"
 #include "nodelist/nodelist.h"
+#include "platform/test_support/child_process.h"
 #include "testing/nodelist_writer.h"
 
 namespace {
@@ -129,6 +130,12 @@ TEST_F(RecordsTest, HeldOpenAndPerFetchFiles) {
     EXPECT_NE(b.SysopName()[0], 0);
     EXPECT_EQ(held->dataFiles[i].isOpen, 1) << i;
     EXPECT_EQ(perFetch->dataFiles[i].isOpen, 0) << i;
+  }
+  // Windows keeps the name of a file that is held open: it cannot be deleted.
+  if (platform::testing::OnWindows()) {
+    std::error_code refused;
+    EXPECT_FALSE(std::filesystem::remove(File("FDNODE.FDA"), refused));
+    return;
   }
   // A held file keeps answering after its name is gone; a per-fetch one is missed.
   std::filesystem::remove(File("FDNODE.FDA"));

@@ -2,6 +2,7 @@
 #include <ctime>
 #include <utility>
 
+#include "platform/host_system.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -21,10 +22,8 @@ std::int64_t Now() {
 }
 
 LocalDate Today() {
-  const std::time_t now = static_cast<std::time_t>(Now());
-  tzset();
   std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return {1970, 1, 1};
+  if (!detail::ToLocalTime(Now(), local)) return {1970, 1, 1};
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/host_system.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -57,10 +58,11 @@ void ApplyCyrillicRows(std::uint8_t upper[128]) {
   Apply(kCodePage866Extra, upper);
 }
 
-// The code page named by KESTREL_CODEPAGE: 437 when unset or empty, -1 when not a number.
+// The code page named by KESTREL_CODEPAGE: the system's default when unset or empty, -1 when
+// not a number.
 int ConfiguredCodePage() {
   const char* text = std::getenv("KESTREL_CODEPAGE");
-  if (text == nullptr || *text == '\0') return 437;
+  if (text == nullptr || *text == '\0') return detail::DefaultCodePage();
   if (std::strlen(text) > 5) return -1;
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);

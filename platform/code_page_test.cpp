@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
+#include "platform/host_system.h"
 #include "platform/platform.h"
 #include "platform/test_support.h"
 
@@ -119,6 +121,24 @@ TEST(CodePageTest, ConfiguredCodePage) {
     EXPECT_EQ(UpperCaseTable(table.upper), c.known) << c.setting.value_or("(unset)");
     EXPECT_EQ(table[c.small], c.expected) << c.setting.value_or("(unset)");
   }
+}
+
+// Unset, the code page is the system's: 437 on POSIX systems, the console's on Windows.
+TEST(CodePageTest, UnsetMeansTheSystemsCodePage) {
+  if (!testing::OnWindows()) {
+    EXPECT_EQ(detail::DefaultCodePage(), 437);
+  }
+  // Set by the build for a run of this test in a locale of a known OEM code page.
+  if (const char* expected = std::getenv("KESTREL_TEST_OEM_CODE_PAGE")) {
+    EXPECT_EQ(detail::DefaultCodePage(), std::atoi(expected));
+  }
+  EXPECT_GT(detail::DefaultCodePage(), 0);
+  Table system{};
+  const bool known = UpperCaseTableFor(detail::DefaultCodePage(), system.upper);
+  ScopedEnv unset{"KESTREL_CODEPAGE", std::nullopt};
+  Table table{};
+  EXPECT_EQ(UpperCaseTable(table.upper), known);
+  for (int c = 128; c < 256; ++c) EXPECT_EQ(table[c], system[c]) << c;
 }
 
 }  // namespace

@@ -16,10 +16,18 @@ TEST(EnvironmentTest, ValuesAndUnsetVariables) {
   ScopedEnv unset{"KESTREL_TEST_UNSET", std::nullopt};
   ASSERT_NE(GetEnv("KESTREL_TEST_TASK"), nullptr);
   EXPECT_STREQ(GetEnv("KESTREL_TEST_TASK"), "3");
-  ASSERT_NE(GetEnv("KESTREL_TEST_EMPTY"), nullptr);
-  EXPECT_STREQ(GetEnv("KESTREL_TEST_EMPTY"), "");
+  if (testing::EnvironmentHoldsEmptyValues()) {
+    ASSERT_NE(GetEnv("KESTREL_TEST_EMPTY"), nullptr);
+    EXPECT_STREQ(GetEnv("KESTREL_TEST_EMPTY"), "");
+  } else {
+    EXPECT_EQ(GetEnv("KESTREL_TEST_EMPTY"), nullptr);  // setting it empty removed it
+  }
   EXPECT_EQ(GetEnv("KESTREL_TEST_UNSET"), nullptr);
-  EXPECT_EQ(GetEnv("kestrel_test_task"), nullptr);  // names are case-sensitive
+  // Names are case-sensitive on POSIX systems; Windows ignores their case.
+  if (testing::OnWindows())
+    EXPECT_STREQ(GetEnv("kestrel_test_task"), "3");
+  else
+    EXPECT_EQ(GetEnv("kestrel_test_task"), nullptr);
   EXPECT_EQ(GetEnv(nullptr), nullptr);
 }
 

@@ -28,8 +28,10 @@ class FilesTest : public ::testing::Test {
 TEST_F(FilesTest, ExclusiveCreateMakesAnUpperCaseName) {
   dir_.MakeDirectory("fd");
   EXPECT_EQ(CreateExclusive("C:\\FD\\fdnode0.bsy"), 0);
-  EXPECT_TRUE(Exists("fd/FDNODE0.BSY"));
-  EXPECT_FALSE(Exists("fd/fdnode0.bsy"));
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_ / "fd"))
+    names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"FDNODE0.BSY"});
   EXPECT_TRUE(std::filesystem::is_empty(dir_ / "fd/FDNODE0.BSY"));
   errno = 0;
   EXPECT_EQ(CreateExclusive("c:/fd/FDNODE0.BSY"), EEXIST);
@@ -101,8 +103,6 @@ TEST_F(FilesTest, DeleteFindsTheFileInAnyCase) {
 TEST_F(FilesTest, PlainFileTestCountsRegularFilesOnly) {
   dir_.Write("fd/FDNC.NOW");
   dir_.MakeDirectory("fd/FDNLFREZ.ALL");
-  std::filesystem::create_symlink(dir_ / "fd/FDNC.NOW", dir_ / "fd/link.now");
-  std::filesystem::create_symlink(dir_ / "fd/none", dir_ / "fd/dangling.now");
   struct Case {
     const char* path;
     bool plain;
@@ -112,8 +112,17 @@ TEST_F(FilesTest, PlainFileTestCountsRegularFilesOnly) {
       {"C:\\FD\\DANGLING.NOW", false}, {"C:\\FD\\FDNLFREZ.3", false},
       {"Q:\\FD\\FDNC.NOW", false},     {"C:\\FD", false},
   };
+  // Symbolic links are made by POSIX systems only (Wine makes none).
+  const bool links = !testing::OnWindows();
+  if (links) {
+    std::filesystem::create_symlink(dir_ / "fd/FDNC.NOW", dir_ / "fd/link.now");
+    std::filesystem::create_symlink(dir_ / "fd/none", dir_ / "fd/dangling.now");
+  }
   ScopedEnv unmapped{"KESTREL_DRIVE_Q", std::nullopt};
-  for (const Case& c : cases) EXPECT_EQ(IsPlainFile(c.path), c.plain) << c.path;
+  for (const Case& c : cases) {
+    if (!links && std::string(c.path).find("LINK") != std::string::npos) continue;
+    EXPECT_EQ(IsPlainFile(c.path), c.plain) << c.path;
+  }
 }
 
 }  // namespace

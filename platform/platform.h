@@ -17,7 +17,10 @@ namespace platform {
 
 // --- Paths -------------------------------------------------------------------------------
 
-// Turns a DOS path into a host path.
+// Turns a DOS path into a host path. On Windows a DOS path is a native path: it is used as
+// written, except that a drive letter whose KESTREL_DRIVE_ variable is set is resolved under it;
+// a component over 255 characters or a path reaching MAX_PATH fails with ENAMETOOLONG. On POSIX
+// systems:
 //  - "C:..." is resolved under the directory named by KESTREL_DRIVE_C (D: by KESTREL_DRIVE_D, and
 //    so on, the letter in either case); an unmapped drive fails with ENOENT.
 //  - Backslash and slash both separate directories; a path starting with '/' is a host path.
@@ -28,7 +31,8 @@ namespace platform {
 int ResolvePath(const char* dosPath, std::string& host);
 
 // The drive letter (upper case) when dosPath starts with a letter and a colon whose drive variable
-// is not set; 0 otherwise. Lets the tool name the variable to set in a hint.
+// is not set (on Windows: nor is it a drive of the system); 0 otherwise. Lets the tool name the
+// variable to set in a hint.
 char UnmappedDrive(const char* dosPath);
 
 // --- Files -------------------------------------------------------------------------------
@@ -40,8 +44,10 @@ enum class Share {
 
 // Opens a stream like fopen ("rb", "r", "wb", "w"). With DenyWrite an open-file-description
 // lock is taken on the whole file, and the open fails with EACCES when another process holds a
-// conflicting lock; a writing open takes the lock before it empties the file. Returns null with
-// errno set on failure.
+// conflicting lock; a writing open takes the lock before it empties the file. On Windows the
+// system's sharing modes stand for the locks (a mode without "b" is a text mode there, as with
+// fopen), and a deny-write open also fails while another process has the file open for writing.
+// Returns null with errno set on failure.
 std::FILE* OpenShared(const char* dosPath, const char* mode, Share share);
 
 // Creates an empty file that must not exist yet (atomic: two processes never both succeed).
@@ -81,8 +87,8 @@ void SetClock(std::function<std::int64_t()> clock);
 // --- Code page -----------------------------------------------------------------------------
 
 // Fills upper[0..127] with the upper-case forms of characters 128 to 255 in the code page named
-// by KESTREL_CODEPAGE (437 when unset; 850 and 866 known as well). Returns false for an unknown
-// code page, after filling the identity.
+// by KESTREL_CODEPAGE (when unset: 437 on POSIX systems, the console's code page on Windows;
+// 437, 850 and 866 are known). Returns false for an unknown code page, after filling the identity.
 bool UpperCaseTable(std::uint8_t upper[128]);
 
 // The same for a given code page number.

@@ -10,6 +10,7 @@ namespace platform {
 namespace {
 
 using testing::HelperProcess;
+using testing::OnWindows;
 using testing::ScopedEnv;
 using testing::ScratchDirectory;
 
@@ -86,6 +87,7 @@ TEST_F(SharedOpenTest, DenyWriteAgainstAnotherProcess) {
     const char* mode;
     Share share;
     int error;
+    int windowsError = error;
   } cases[] = {
       // Readers that deny writing share the file; a writer is shut out, both ways round.
       {"rb", "deny-write", "rb", Share::DenyWrite, 0},
@@ -96,13 +98,15 @@ TEST_F(SharedOpenTest, DenyWriteAgainstAnotherProcess) {
       // Deny-none takes no lock and is stopped by none.
       {"wb", "deny-write", "rb", Share::DenyNone, 0},
       {"rb", "deny-none", "wb", Share::DenyWrite, 0},
-      {"wb", "deny-none", "rb", Share::DenyWrite, 0},
+      // Windows refuses a deny-write open while another process writes the file, whatever
+      // that one shares; the advisory locks of POSIX systems see no lock to conflict with.
+      {"wb", "deny-none", "rb", Share::DenyWrite, 0, EACCES},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.heldMode) + " " + c.heldShare + " then " + c.mode);
     dir_.Write("nodelist/nodelist.fdx", "index bytes");
     auto helper = Hold(c.heldMode, c.heldShare);
-    EXPECT_EQ(OpenHere(c.mode, c.share), c.error);
+    EXPECT_EQ(OpenHere(c.mode, c.share), OnWindows() ? c.windowsError : c.error);
     helper->Wait();
     EXPECT_EQ(OpenHere(c.mode, c.share), 0) << "after the other process closed the file";
   }
@@ -115,6 +119,24 @@ TEST_F(SharedOpenTest, RefusedWritingOpenLeavesTheFileIntact) {
   reader->Wait();
   EXPECT_EQ(OpenHere("wb", Share::DenyWrite), 0);
   EXPECT_EQ(dir_.Read("nodelist/nodelist.fdx"), "");
+}
+
+// A program that asks for no sharing mode (a plain fopen) is bound by deny-write on Windows,
+// where the modes are the system's, and not on POSIX systems, where they are advisory locks.
+TEST_F(SharedOpenTest, APlainWriterIsShutOutOnlyWhereSharingIsTheSystems) {
+  std::FILE* mine = OpenShared(kFile, "rb", Share::DenyWrite);
+  ASSERT_NE(mine, nullptr);
+  std::string host;
+  ASSERT_EQ(ResolvePath(kFile, host), 0);
+  const int shutOut = OnWindows() ? EACCES : 0;
+  HelperProcess writer({"plain", "r+b", host});
+  EXPECT_EQ(writer.ReadLine(), std::to_string(shutOut));
+  writer.Wait();
+  HelperProcess reader({"plain", "rb", host});
+  EXPECT_EQ(reader.ReadLine(), "0") << "reading is shared";
+  reader.Wait();
+  std::fclose(mine);
+  EXPECT_EQ(dir_.Read("nodelist/nodelist.fdx"), "index bytes");
 }
 
 TEST_F(SharedOpenTest, LockEndsWithTheStream) {

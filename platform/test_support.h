@@ -2,21 +2,17 @@
 // a second process (platform_test_helper) driven through pipes.
 #pragma once
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "platform/test_support/child_process.h"
 
 namespace platform::testing {
 
@@ -24,10 +20,15 @@ namespace platform::testing {
 class ScratchDirectory {
  public:
   ScratchDirectory() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "kestrel-platform-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("no scratch directory");
-    path_ = pattern;
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const auto candidate = base / ("kestrel-platform-" + std::to_string(random() % 1000000000));
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) path_ = candidate.string();
+    }
+    if (path_.empty()) throw std::runtime_error("no scratch directory");
   }
   ~ScratchDirectory() {
     std::error_code ignored;
@@ -69,12 +70,7 @@ class ScopedEnv {
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  void Set(const std::optional<std::string>& value) {
-    if (value)
-      setenv(name_.c_str(), value->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
+  void Set(const std::optional<std::string>& value) { SetEnvironment(name_, value); }
   std::string name_;
   std::optional<std::string> old_;
 };
@@ -83,59 +79,21 @@ class ScopedEnv {
 class HelperProcess {
  public:
   explicit HelperProcess(std::vector<std::string> args) {
-    int toChild[2];
-    int fromChild[2];
-    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
     args.insert(args.begin(), KESTREL_PLATFORM_TEST_HELPER);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(toChild[0]);
-    close(fromChild[1]);
-    input_ = fdopen(toChild[1], "w");
-    output_ = fdopen(fromChild[0], "r");
+    ChildOptions options;
+    options.pipes = true;
+    child_ = std::make_unique<ChildProcess>(args, options);
   }
-  ~HelperProcess() { Wait(); }
-  HelperProcess(const HelperProcess&) = delete;
-  HelperProcess& operator=(const HelperProcess&) = delete;
 
-  bool started() const { return pid_ > 0 && input_ != nullptr && output_ != nullptr; }
-
+  bool started() const { return child_->started(); }
   // The next line the helper prints, without its line end; empty when it printed none.
-  std::string ReadLine() {
-    char line[64] = "";
-    if (output_ == nullptr || std::fgets(line, sizeof line, output_) == nullptr) return "";
-    std::string text = line;
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text;
-  }
-  void WriteLine(const char* text) {
-    if (input_ == nullptr) return;
-    std::fprintf(input_, "%s\n", text);
-    std::fflush(input_);
-  }
+  std::string ReadLine() { return child_->ReadLine(); }
+  void WriteLine(const char* text) { child_->WriteLine(text); }
   // Ends the helper's input, which lets a holding helper close its file and end; then waits.
-  int Wait() {
-    if (input_ != nullptr) std::fclose(input_);
-    input_ = nullptr;
-    if (output_ != nullptr) std::fclose(output_);
-    output_ = nullptr;
-    int status = -1;
-    if (pid_ > 0) waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
+  int Wait() { return child_->Wait(); }
 
  private:
-  pid_t pid_ = -1;
-  std::FILE* input_ = nullptr;
-  std::FILE* output_ = nullptr;
+  std::unique_ptr<ChildProcess> child_;
 };
 
 }  // namespace platform::testing

@@ -68,15 +68,19 @@ class World {
 
   // Runs the program from the world's directory with exactly the given environment (FD is
   // added unless it is given, empty meaning unset).
-  // shellSetup runs in the shell first (a file size limit, say).
+  // shellSetup runs in the shell first (a file size limit, say); runs with it are POSIX only.
   Result Run(const std::vector<std::string>& args, Env env = {},
              const std::string& program = KESTREL_BINARY,
              const std::string& shellSetup = "") const {
     if (env.find("FD") == env.end()) env["FD"] = dir_ / "fd";
-    std::string command = shellSetup + "cd " + Quote(dir_.path()) + " && env -i";
-    for (const auto& [name, value] : env) {
-      if (!(name == "FD" && value.empty())) command += " " + Quote(name + "=" + value);
+    if (env["FD"].empty()) env.erase("FD");
+    if (shellSetup.empty()) {
+      std::vector<std::string> argv = {program};
+      argv.insert(argv.end(), args.begin(), args.end());
+      return e2e::RunProgram(argv, dir_.path(), io_.path(), env);
     }
+    std::string command = shellSetup + "cd " + Quote(dir_.path()) + " && env -i";
+    for (const auto& [name, value] : env) command += " " + Quote(name + "=" + value);
     command += " " + Quote(program);
     for (const std::string& arg : args) command += " " + Quote(arg);
     return e2e::RunCaptured(command, io_.path());
@@ -265,6 +269,7 @@ TEST(KestrelRun, FailuresOfTheConfigurationAndOutboundFiles) {
 
 // A full device as the outbound file: the run stops with the write error.
 TEST(KestrelRun, WriteFailureOfTheOutboundFile) {
+  if (platform::testing::OnWindows()) GTEST_SKIP() << "Windows has no full device";
   World world;
   world.WriteNodelist();
   world.WriteConfig("Outbound /dev/full\nSystem 2:250/101 east\nSystem 2:250/102 west\n");
@@ -278,6 +283,7 @@ TEST(KestrelRun, WriteFailureOfTheOutboundFile) {
 // A file size limit makes the writes of the outbound file fail with EFBIG, whether the signal
 // the limit raises is ignored already or not; the small console output stays within the limit.
 TEST(KestrelRun, WriteFailureWithinAFileSizeLimit) {
+  if (platform::testing::OnWindows()) GTEST_SKIP() << "Windows has no file size limit";
   World world;
   world.WriteNodelist();
   world.WriteConfig("Outbound " + world.Path("U.TXT") +
@@ -362,16 +368,23 @@ TEST(KestrelRun, DefaultConfigurationBesideTheProgram) {
   World world;
   world.WriteNodelist();
   fs::create_directories(world.Path("bin"));
-  fs::create_symlink(KESTREL_BINARY, world.Path("bin/kestrel"));
+  // A link on POSIX systems: the program path as started names the directory, not the target's.
+  const std::string program =
+      world.Path(platform::testing::OnWindows() ? "bin/kestrel.exe" : "bin/kestrel");
+  if (platform::testing::OnWindows())
+    fs::copy_file(KESTREL_BINARY, program);
+  else
+    fs::create_symlink(KESTREL_BINARY, program);
   fdtest::WriteFile(world.Path("bin/KESTREL.CFG"),
                     "Outbound " + world.Path("U.TXT") + "\nSystem 2:250/101 east\n");
-  const Result r = world.Run({}, {}, world.Path("bin/kestrel"));
+  const Result r = world.Run({}, {}, program);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("\n\nProcessed 3 systems to "), std::string::npos) << r.out;
 }
 
-// The task lock file exists while the configuration file is read: a FIFO as the configuration
-// file holds the program there while the test looks at the semaphore directory.
+// The task lock file exists while the configuration file is read: a feed as the configuration
+// file (a FIFO, or a named pipe on Windows) holds the program there while the test looks at the
+// semaphore directory.
 TEST(KestrelRun, TaskNumberNamesTheLockFileWhileTheRunLasts) {
   World world;
   world.WriteNodelist();
@@ -383,20 +396,21 @@ TEST(KestrelRun, TaskNumberNamesTheLockFileWhileTheRunLasts) {
                {" 12xyz", "FDNODE0.12"},
                {"65543", "FDNODE0.7"}};
   for (const Case& c : cases) {
-    const std::string fifo = world.Path("FIFO.CFG");
-    const std::string listing = world.Path("listing");
-    fs::remove(fifo);
-    std::string env = "FD=" + Quote(world.Path("fd"));
-    if (c.task != nullptr) env += " TASK=" + Quote(c.task);
-    const std::string script =
-        "mkfifo " + Quote(fifo) + " || exit 1; (env -i " + env + " " + Quote(KESTREL_BINARY) +
-        " /CONFIG:" + Quote(fifo) + " >/dev/null 2>&1; echo $? >" + Quote(world.Path("rc")) +
-        // Should the program end before it opens the FIFO, this frees the writer below.
-        "; exec 4<>" + Quote(fifo) + ") & exec 3>" + Quote(fifo) + "; ls " +
-        Quote(world.Path("sem")) + " >" + Quote(listing) + "; exec 3>&-; wait";
-    ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
-    EXPECT_EQ(ReadText(listing), std::string(c.lockFile) + "\n") << (c.task ? c.task : "unset");
-    EXPECT_EQ(ReadText(world.Path("rc")), "0\n");
+    SCOPED_TRACE(c.task ? c.task : "unset");
+    platform::testing::Feed feed(world.Path(""));
+    platform::testing::ChildOptions options;
+    options.workingDirectory = world.Path("");
+    options.environment = Env{{"FD", world.Path("fd")}};
+    if (c.task != nullptr) (*options.environment)["TASK"] = c.task;
+    platform::testing::ChildProcess run({KESTREL_BINARY, "/CONFIG:" + feed.path()}, options);
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(feed.Connect()) << "the run never opened its configuration";
+    std::vector<std::string> seen;
+    for (const auto& entry : fs::directory_iterator(world.Path("sem")))
+      seen.push_back(entry.path().filename().string());
+    feed.Close();
+    EXPECT_EQ(seen, std::vector<std::string>{c.lockFile});
+    EXPECT_EQ(run.Wait(), 0);
     EXPECT_TRUE(world.LockFiles().empty());
   }
 }
@@ -406,6 +420,7 @@ TEST(KestrelRun, TaskNumberNamesTheLockFileWhileTheRunLasts) {
 // the only reader of its standard output closes; the failing outbound open then flushes the
 // console into the closed pipe.
 TEST(KestrelRun, ClosedConsoleLeavesNoLockFile) {
+  if (platform::testing::OnWindows()) GTEST_SKIP() << "the run is held by a FIFO and a POSIX shell";
   World world;
   world.WriteNodelist();
   const std::string config = world.Path("FIFO.CFG");
@@ -426,6 +441,7 @@ TEST(KestrelRun, ClosedConsoleLeavesNoLockFile) {
 // it as its SETUP.FD and goes on. The first run is held at its configuration FIFO after the
 // Outbound line, once its temporary file exists; when it ends, the file holds its list.
 TEST(KestrelRun, AnOutboundFileBeingWrittenStaysWholeForAReader) {
+  if (platform::testing::OnWindows()) GTEST_SKIP() << "the run is held by a FIFO and a POSIX shell";
   World world;
   world.WriteNodelist();
   world.WriteConfig("");

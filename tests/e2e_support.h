@@ -4,8 +4,13 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "platform/test_support/child_process.h"
 
 namespace e2e {
 
@@ -19,6 +24,15 @@ inline std::string Quote(const std::string& text) {
 // The whole file; empty when it does not exist.
 inline std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A console stream caught in a file, read as text: the CR LF line ends of a Windows console
+// program are line ends like any other.
+inline std::string ReadConsoleText(const std::string& path) {
+  std::ifstream in(path);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
@@ -42,6 +56,30 @@ inline RunResult RunCaptured(const std::string& command, const std::string& capt
   result.status = std::atoi(ReadText(status).c_str());
   result.out = ReadText(out);
   result.err = ReadText(err);
+  return result;
+}
+
+// Runs a program (argv[0] the path) in directory cwd with no input, its standard output and
+// error caught in files of captureDir (an existing directory). The environment is exactly
+// `environment` when given, else this process's with `changes` made to it.
+inline RunResult RunProgram(const std::vector<std::string>& argv, const std::string& cwd,
+                            const std::string& captureDir,
+                            std::optional<std::map<std::string, std::string>> environment,
+                            std::map<std::string, std::optional<std::string>> changes = {}) {
+  platform::testing::ChildOptions options;
+  options.workingDirectory = cwd;
+  options.environment = std::move(environment);
+  options.changes = std::move(changes);
+  options.outputFile = captureDir + "/out";
+  options.errorFile = captureDir + "/err";
+  RunResult result;
+  {
+    platform::testing::ChildProcess child(argv, options);
+    if (!child.started()) return result;
+    result.status = child.Wait();
+  }
+  result.out = ReadConsoleText(options.outputFile);
+  result.err = ReadConsoleText(options.errorFile);
   return result;
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,21 +21,22 @@ using fdtest::Address;
 using fdtest::Source;
 using fdtest::System;
 
-using e2e::Quote;
 using e2e::ReadText;
 using e2e::RunResult;
 
 // Runs kestrel in directory cwd with FD, TASK and the drive variables removed from the
 // environment, then the given variables set; captures standard output, error and exit status.
 RunResult RunKestrel(const std::string& cwd, const std::vector<std::pair<std::string, std::string>>& env,
-                     const std::string& arguments) {
+                     const std::string& argument) {
   const std::string capture = cwd + "/.run";
   std::filesystem::create_directories(capture);
-  std::string command = "cd " + Quote(cwd) + " && env -u FD -u TASK -u KESTREL_DRIVE_C";
-  for (const auto& [name, value] : env) command += " " + name + "=" + Quote(value);
-  command += " " + Quote(KESTREL_BINARY) + " " + arguments;
-  RunResult result = e2e::RunCaptured(command, capture);
-  std::filesystem::remove_all(capture);
+  std::map<std::string, std::optional<std::string>> changes = {
+      {"FD", std::nullopt}, {"TASK", std::nullopt}, {"KESTREL_DRIVE_C", std::nullopt}};
+  for (const auto& [name, value] : env) changes[name] = value;
+  RunResult result =
+      e2e::RunProgram({KESTREL_BINARY, argument}, cwd, capture, std::nullopt, changes);
+  std::error_code ignored;  // the directory under cwd goes with cwd's own removal otherwise
+  std::filesystem::remove_all(capture, ignored);
   return result;
 }
 
@@ -323,11 +326,12 @@ TEST(ExportRun, BundledSample) {
   ASSERT_TRUE(fs::exists(compiler)) << "fdcompile is not built: " << compiler;
   const std::string examples = std::string(KESTREL_SOURCE_DIR) + "/examples";
   fdtest::TempDir dir;
-  const std::string compile = Quote(compiler.string()) + " --points " +
-                              Quote(examples + "/POINTS.TXT") + " " +
-                              Quote(examples + "/NODELIST.TXT") + " " + Quote(dir.path()) +
-                              " >/dev/null";
-  ASSERT_EQ(std::system(compile.c_str()), 0);
+  fdtest::TempDir capture;
+  const RunResult compiled =
+      e2e::RunProgram({compiler.string(), "--points", examples + "/POINTS.TXT",
+                       examples + "/NODELIST.TXT", dir.path()},
+                      "", capture.path(), std::nullopt);
+  ASSERT_EQ(compiled.status, 0) << compiled.err;
   fs::copy_file(examples + "/KESTREL.CFG", dir / "KESTREL.CFG");
 
   RunResult run = RunKestrel(dir.path(), {{"FD", dir.path()}}, "/CONFIG:KESTREL.CFG");

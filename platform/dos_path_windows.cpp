@@ -1,0 +1,84 @@
+// DOS paths on Windows are native paths: drive letters, both separators and letter case are the
+// file system's own. A drive letter is mapped only when its KESTREL_DRIVE_<letter> variable is
+// set, so a DOS drive of the FrontDoor machine can live in a directory here.
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+// The longest component the file systems of Windows hold.
+constexpr std::size_t kNameMax = 255;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool HasDrive(const char* dosPath) { return IsAsciiLetter(dosPath[0]) && dosPath[1] == ':'; }
+
+// The directory a drive letter stands for; null when its variable is unset or empty.
+const char* DriveRoot(char letter) {
+  char name[] = "KESTREL_DRIVE_?";
+  name[sizeof name - 2] = AsciiUpper(letter);
+  const char* root = std::getenv(name);
+  return (root != nullptr && *root != '\0') ? root : nullptr;
+}
+
+// True when the system has a drive of that letter (a disk, a network or a substituted drive).
+bool DriveExists(char letter) {
+  const char root[] = {AsciiUpper(letter), ':', '\\', '\0'};
+  return GetDriveTypeA(root) != DRIVE_NO_ROOT_DIR;
+}
+
+// Refuses what Windows could not name: a component longer than a file system holds, or a path
+// whose full form reaches MAX_PATH.
+int CheckLengths(const std::string& host) {
+  std::size_t run = 0;
+  for (char c : host) {
+    run = IsSeparator(c) ? 0 : run + 1;
+    if (run > kNameMax) return ENAMETOOLONG;
+  }
+  if (host.size() >= MAX_PATH) return ENAMETOOLONG;
+  char full[MAX_PATH];
+  const DWORD needed = GetFullPathNameA(host.c_str(), MAX_PATH, full, nullptr);
+  return needed < MAX_PATH ? 0 : ENAMETOOLONG;
+}
+
+int Fail(int error) {
+  errno = error;
+  return error;
+}
+
+}  // namespace
+
+int ResolvePath(const char* dosPath, std::string& host) {
+  if (dosPath == nullptr || *dosPath == '\0') return Fail(ENOENT);
+  std::string resolved;
+  const char* rest = dosPath;
+  if (HasDrive(dosPath)) {
+    if (const char* root = DriveRoot(dosPath[0])) {
+      resolved = root;
+      if (!IsSeparator(resolved.back())) resolved += '\\';
+      for (rest = dosPath + 2; IsSeparator(*rest);) ++rest;
+    }
+  }
+  resolved += rest;
+  if (int error = CheckLengths(resolved)) return Fail(error);
+  host = resolved;
+  return 0;
+}
+
+char UnmappedDrive(const char* dosPath) {
+  if (dosPath == nullptr || !HasDrive(dosPath)) return 0;
+  if (DriveRoot(dosPath[0]) != nullptr || DriveExists(dosPath[0])) return 0;
+  return AsciiUpper(dosPath[0]);
+}
+
+}  // namespace platform

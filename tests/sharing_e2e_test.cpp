@@ -1,0 +1,93 @@
+// The sharing of the nodelist between a run and another program, end to end. On Windows the
+// sharing modes are the system's, so they bind every program, also one that opens the files
+// with a plain fopen; on POSIX systems they are advisory locks that such a program never sees.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/test_support/child_process.h"
+#include "testing/nodelist_writer.h"
+#include "tests/e2e_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::OnWindows;
+
+// A FrontDoor directory with SETUP.FD, a nodelist with one point under 2:250/101, a semaphore
+// directory and an outbound file beside them.
+class SharedNodelist : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_ / "sem");
+    fdtest::Nodelist list;
+    fdtest::System node;
+    node.address = {2, 250, 101, 0};
+    fdtest::System point;
+    point.address = {2, 250, 101, 1};
+    point.sysop = "Alpha_Beta";
+    list.systems = {node, point};
+    fdtest::WriteNodelist(dir_ / "nl", list);
+    fdtest::WriteFile(dir_ / "SETUP.FD",
+                      fdtest::EncodeSetup(dir_.path() + "/", dir_ / "sem/", dir_ / "nl/"));
+  }
+
+  platform::testing::ChildOptions Options() const {
+    platform::testing::ChildOptions options;
+    options.workingDirectory = dir_.path();
+    options.environment = std::map<std::string, std::string>{{"FD", dir_.path()}};
+    return options;
+  }
+
+  std::string Index() const { return dir_ / "nl/NODELIST.FDX"; }
+
+  fdtest::TempDir dir_;
+};
+
+// While a run has the nodelist open, a plain writer of its index is shut out on Windows.
+TEST_F(SharedNodelist, ARunShutsOutAPlainWriterOnWindows) {
+  platform::testing::Feed feed(dir_.path());
+  platform::testing::ChildProcess run({KESTREL_BINARY, "/CONFIG:" + feed.path()}, Options());
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(feed.Connect()) << "the run never opened its configuration";
+  errno = 0;
+  std::FILE* writer = std::fopen(Index().c_str(), "r+b");
+  const int error = writer == nullptr ? errno : 0;
+  if (writer != nullptr) std::fclose(writer);
+  std::FILE* reader = std::fopen(Index().c_str(), "rb");
+  EXPECT_NE(reader, nullptr) << "reading is shared";
+  if (reader != nullptr) std::fclose(reader);
+  feed.Write("Outbound " + (dir_ / "USERS.TXT") + "\nSystem 2:250/101 east\n");
+  feed.Close();
+  EXPECT_EQ(run.Wait(), 0);
+  EXPECT_EQ(error, OnWindows() ? EACCES : 0);
+  EXPECT_NE(e2e::ReadText(dir_ / "USERS.TXT").find("alpha.beta@east"), std::string::npos);
+}
+
+// A nodelist index that a plain program has open for writing cannot be opened by a run on
+// Windows: the run ends with status 11 instead of reading an index that may be half written.
+TEST_F(SharedNodelist, APlainWriterOfTheIndexStopsTheRunOnWindows) {
+  fdtest::WriteFile(dir_ / "K.CFG", "Outbound " + (dir_ / "USERS.TXT") + "\n");
+  fdtest::TempDir capture;
+  std::FILE* writer = std::fopen(Index().c_str(), "r+b");
+  ASSERT_NE(writer, nullptr);
+  const e2e::RunResult held = e2e::RunProgram({KESTREL_BINARY, "/CONFIG:" + (dir_ / "K.CFG")},
+                                              dir_.path(), capture.path(), *Options().environment);
+  std::fclose(writer);
+  if (OnWindows()) {
+    EXPECT_EQ(held.status, 11);
+    EXPECT_NE(held.out.find("Error opening nodelist indices."), std::string::npos) << held.out;
+  } else {
+    EXPECT_EQ(held.status, 0) << held.out;
+  }
+  const e2e::RunResult free = e2e::RunProgram({KESTREL_BINARY, "/CONFIG:" + (dir_ / "K.CFG")},
+                                              dir_.path(), capture.path(), *Options().environment);
+  EXPECT_EQ(free.status, 0) << "once the writer is gone: " << free.out;
+  EXPECT_TRUE(fs::is_empty(dir_ / "sem")) << "no lock file is left";
+}
+
+}  // namespace
