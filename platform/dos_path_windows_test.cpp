@@ -86,7 +86,7 @@ TEST_F(DosPathWindowsTest, OverlongPathsAreRefusedNotShortened) {
   EXPECT_EQ(errno, ENAMETOOLONG);
   std::string deep = "C:";
   while (deep.size() < 260) deep += "\\DIRECTORY";  // MAX_PATH
-    EXPECT_EQ(ResolvePath(deep.c_str(), host), ENAMETOOLONG);
+  EXPECT_EQ(ResolvePath(deep.c_str(), host), ENAMETOOLONG);
   // The drive's directory counts towards the limit as well.
   std::string nearLimit = dir_.path();
   while (nearLimit.size() < 250) nearLimit += "\\D";

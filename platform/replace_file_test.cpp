@@ -38,13 +38,19 @@ TEST_F(ReplaceFileTest, CommitPutsTheNewContentsInPlace) {
   FileReplacement replacement;
   ASSERT_EQ(replacement.Begin("C:\\GATE\\users.txt"), 0);
   EXPECT_FALSE(replacement.direct());
-  EXPECT_EQ(std::string(replacement.temporaryPath()), dir_.path() + "/gate/.USERS.TXT.kestrel-new");
+  // Windows names it beside the path as written; POSIX systems beside the name found.
+  const std::string temporary = testing::OnWindows()
+                                    ? dir_.path() + "\\GATE\\.users.txt.kestrel-new"
+                                    : dir_.path() + "/gate/.USERS.TXT.kestrel-new";
+  EXPECT_EQ(std::string(replacement.temporaryPath()), temporary);
   Write(replacement, "new list\n");
   std::fflush(replacement.stream());
   EXPECT_EQ(dir_.Read("gate/USERS.TXT"), "old list\n");
   EXPECT_EQ(replacement.Commit(), 0);
   EXPECT_EQ(dir_.Read("gate/USERS.TXT"), "new list\n");
-  EXPECT_EQ(fs::status(dir_ / "gate/USERS.TXT").permissions(), fs::perms(0604));
+  if (!testing::OnWindows()) {  // Windows keeps no permission bits
+    EXPECT_EQ(fs::status(dir_ / "gate/USERS.TXT").permissions(), fs::perms(0604));
+  }
   EXPECT_FALSE(Exists("gate/.USERS.TXT.kestrel-new"));
   EXPECT_EQ(replacement.stream(), nullptr);
   EXPECT_EQ(replacement.Commit(), 0);  // nothing begun
@@ -106,16 +112,18 @@ TEST_F(ReplaceFileTest, AStaleTemporaryFileIsTakenOver) {
 // What is no regular file is written directly; a name too long for a temporary one is refused.
 TEST_F(ReplaceFileTest, DevicesDirectlyAndOverlongNamesRefused) {
   FileReplacement device;
-  ASSERT_EQ(device.Begin("/dev/null"), 0);
+  ASSERT_EQ(device.Begin(testing::OnWindows() ? "NUL" : "/dev/null"), 0);
   EXPECT_TRUE(device.direct());
   EXPECT_STREQ(device.temporaryPath(), "");
   Write(device, "gone\n");
   EXPECT_EQ(device.Commit(), 0);
 
-  FileReplacement full;
-  ASSERT_EQ(full.Begin("/dev/full"), 0);
-  Write(full, "no room\n");
-  EXPECT_EQ(full.Commit(), ENOSPC);
+  if (!testing::OnWindows()) {  // Windows has no full device
+    FileReplacement full;
+    ASSERT_EQ(full.Begin("/dev/full"), 0);
+    Write(full, "no room\n");
+    EXPECT_EQ(full.Commit(), ENOSPC);
+  }
 
   FileReplacement overlong;
   EXPECT_EQ(overlong.Begin(("C:\\" + std::string(250, 'u')).c_str()), ENAMETOOLONG);

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "platform/test_support/child_process.h"
 #include "testing/nodelist_writer.h"
 #include "tests/e2e_support.h"
 
@@ -88,11 +90,14 @@ class Site {
   std::string Command(const std::string& config = "K.CFG") const {
     return CommandWith("/CONFIG:" + config);
   }
+  // shellSetup runs in the shell first (a file size limit, say); runs with it are POSIX only.
   Result Run(const std::string& config = "K.CFG", const std::string& shellSetup = "") const {
+    if (shellSetup.empty()) return RunWith("/CONFIG:" + config);
     return e2e::RunCaptured(shellSetup + Command(config), io_.path());
   }
   Result RunWith(const std::string& argument) const {
-    return e2e::RunCaptured(CommandWith(argument), io_.path());
+    return e2e::RunProgram({KESTREL_BINARY, argument}, dir_.path(), io_.path(),
+                           std::map<std::string, std::string>{{"FD", dir_ / "fd"}});
   }
 
   // Runs a shell script in the site's directory (sh -c); true when it ran to its end.
@@ -197,6 +202,7 @@ TEST(FailedRun, FilesTheExportDoesNotNeedMayBeMissing) {
 
 // A file size limit and a full device: the list on the disk stays the earlier one.
 TEST(FailedRun, WriteFailuresKeepTheEarlierList) {
+  if (platform::testing::OnWindows()) GTEST_SKIP() << "Windows has no file size limit";
   Site site;
   site.WriteConfig("System 2:250/103 many\nSystem 2:250/101 east\n");
   for (const char* limit : {"ulimit -f 1; ", "trap '' XFSZ; ulimit -f 1; "}) {
@@ -222,6 +228,8 @@ TEST(FailedRun, AnAbsentOutboundFileStaysAbsent) {
 // The new list takes the place of the old one with its permission bits; through a symbolic link
 // the file it names is replaced and the link stays.
 TEST(Replacement, KeepsPermissionBitsAndLinks) {
+  if (platform::testing::OnWindows())
+    GTEST_SKIP() << "permission bits and symbolic links are POSIX ones";
   Site site;
   site.WriteConfig("System 2:250/101 east\n");
   fs::permissions(site.Path("USERS.TXT"), fs::perms(0640));
@@ -243,6 +251,8 @@ TEST(Replacement, KeepsPermissionBitsAndLinks) {
 
 // A path that is no regular file is written directly: standard output through a pipe.
 TEST(Replacement, StandardOutputIsWrittenDirectly) {
+  if (platform::testing::OnWindows())
+    GTEST_SKIP() << "the run is piped by a POSIX shell to /dev/stdout";
   Site site;
   fdtest::WriteFile(site.Path("K.CFG"), "Outbound /dev/stdout\nSystem 2:250/101 east\n");
   ASSERT_TRUE(site.Script(site.Command() + " | cat >piped.txt"));
@@ -256,6 +266,9 @@ TEST(Replacement, StandardOutputIsWrittenDirectly) {
 // SIGTERM, SIGINT and SIGHUP in the middle of a long export: the run ends as stopped by the
 // signal (the shell's status 128 + N), the lock file and the temporary file are gone.
 TEST(StoppedRun, StopSignalsTidyUpAndKeepTheEarlierList) {
+  if (platform::testing::OnWindows())
+    GTEST_SKIP()
+        << "signals and a POSIX shell; Wine sends no console events to a run without a console";
   struct Case {
     const char* signal;
     const char* status;
@@ -276,6 +289,8 @@ TEST(StoppedRun, StopSignalsTidyUpAndKeepTheEarlierList) {
 // Two runs on one outbound file: the second is refused while the first writes, and the first
 // one's list comes out whole.
 TEST(StoppedRun, TwoRunsOnOneOutboundFileExcludeEachOther) {
+  if (platform::testing::OnWindows())
+    GTEST_SKIP() << "the runs are held by a FIFO and a POSIX shell";
   Site site;
   site.WriteConfig("System 2:250/103 many\n", "OTHER.CFG");
   const std::string script =
@@ -300,6 +315,7 @@ TEST(StoppedRun, TwoRunsOnOneOutboundFileExcludeEachOther) {
 // kill -9 leaves its temporary file and its lock file; the next run takes the temporary file
 // over and leaves none, while the stale lock file stays for the sysop to delete.
 TEST(StoppedRun, ATemporaryFileLeftByKill9IsTakenOver) {
+  if (platform::testing::OnWindows()) GTEST_SKIP() << "kill -9 and a POSIX shell";
   Site site;
   site.WriteConfig("System 2:250/101 east\n");
   const std::string script = HoldRun(site, "Outbound USERS.TXT\nSystem 2:250/103 many\n") +
@@ -336,7 +352,8 @@ TEST(LockNotice, RunsWithoutALockFileSaySo) {
   // A read-only directory binds only a user without the right to override it (not root).
   fs::create_directories(site.Path("ro"));
   fs::permissions(site.Path("ro"), fs::perms(0555));
-  if (!site.Script("touch ro/probe 2>/dev/null")) {
+  // (Windows creates files in a read-only directory: the attribute means nothing there.)
+  if (!platform::testing::OnWindows() && !site.Script("touch ro/probe 2>/dev/null")) {
     site.WriteSetup(site.Path("ro/"));
     const Result r = site.Run();
     EXPECT_EQ(r.status, 0);
@@ -380,6 +397,8 @@ TEST(ExportNotice, APointWithoutASysopNameIsSkipped) {
 
 // The /CONFIG value is looked up as typed first, then regardless of letter case.
 TEST(Configuration, PathAsTypedThenInAnyCase) {
+  if (platform::testing::OnWindows())
+    GTEST_SKIP() << "names that differ only in letter case are one file on Windows";
   Site site;
   fdtest::WriteFile(site.Path("mine.cfg"), "Outbound small.txt\n");
   fdtest::WriteFile(site.Path("MINE.CFG"), "Outbound capital.txt\n");
@@ -403,8 +422,13 @@ TEST(Configuration, PathAsTypedThenInAnyCase) {
 // is refused before anything is written.
 TEST(Configuration, RefusesAnOutboundThatIsTheConfigurationFile) {
   Site site;
-  fs::create_symlink("K.CFG", site.Path("LINK.CFG"));
-  for (const char* outbound : {"k.cfg", "./LINK.CFG"}) {
+  // Symbolic links are POSIX ones (Wine makes none).
+  std::vector<const char*> outbounds = {"k.cfg"};
+  if (!platform::testing::OnWindows()) {
+    fs::create_symlink("K.CFG", site.Path("LINK.CFG"));
+    outbounds.push_back("./LINK.CFG");
+  }
+  for (const char* outbound : outbounds) {
     const std::string config = std::string("Outbound ") + outbound + "\nSystem 2:250/101 east\n";
     fdtest::WriteFile(site.Path("K.CFG"), config);
     const Result r = site.Run();
