@@ -90,4 +90,29 @@ TEST_F(SharedNodelist, APlainWriterOfTheIndexStopsTheRunOnWindows) {
   EXPECT_TRUE(fs::is_empty(dir_ / "sem")) << "no lock file is left";
 }
 
+// An outbound file that a plain reader holds open is not replaced on Windows, which renames no
+// file over one that is open without sharing its deletion: the run fails, the reader keeps the
+// old list and the temporary file goes. POSIX systems replace it, and the reader reads on in the
+// old file.
+TEST_F(SharedNodelist, AnOutboundFileHeldByAReaderIsReplacedOnlyOnPosix) {
+  fdtest::WriteFile(dir_ / "USERS.TXT", std::string("old list\r\n"));
+  fdtest::WriteFile(dir_ / "K.CFG", "Outbound USERS.TXT\nSystem 2:250/101 east\n");
+  fdtest::TempDir capture;
+  std::FILE* reader = std::fopen((dir_ / "USERS.TXT").c_str(), "rb");
+  ASSERT_NE(reader, nullptr);
+  const e2e::RunResult r = e2e::RunProgram({KESTREL_BINARY, "/CONFIG:K.CFG"}, dir_.path(),
+                                           capture.path(), *Options().environment);
+  std::fclose(reader);
+  if (OnWindows()) {
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, "Unable to write outbound file: Permission denied\n") << r.out;
+    EXPECT_EQ(e2e::ReadText(dir_ / "USERS.TXT"), "old list\r\n");
+  } else {
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(e2e::ReadText(dir_ / "USERS.TXT").find("alpha.beta@east"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / ".USERS.TXT.kestrel-new"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "sem"));
+}
+
 }  // namespace
