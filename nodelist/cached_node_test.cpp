@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "nodelist/layout.h"
 #include "nodelist/random_lists.h"
 #include "nodelist/search_fixture.h"
+#include "platform/test_support/child_process.h"
 
 namespace {
 
@@ -195,7 +197,12 @@ TEST(CachedNode, ReopenedAfterTheFilesChangedAnswersFromTheNewFiles) {
   ASSERT_FALSE(expected == old) << "the test needs files that answer differently";
   EXPECT_TRUE(EveryAnswer(*cached, after) == expected);
 
-  // Rewritten while open, then opened again without a Close in between.
+  // Rewritten while open, then opened again without a Close in between. On Windows the files
+  // held open deny writing, so there is no such rewrite.
+  if (platform::testing::OnWindows()) {
+    EXPECT_THROW(fdtest::WriteNodelist(dir.dir.path(), before), std::runtime_error);
+    return;
+  }
   fdtest::WriteNodelist(dir.dir.path(), before);
   ASSERT_GT(cached->CachedPages(), 0u);
   ASSERT_EQ(cached->Open(), 1);

@@ -302,6 +302,7 @@ TEST(KestrelRun, WriteFailureWithinAFileSizeLimit) {
 // Lines that reach the file first and a limit met later: the lines wait in the stream's buffer,
 // and the failure of their write still ends the run with the write error, not the summary.
 TEST(KestrelRun, WriteFailureAfterTheFirstLinesReachedTheFile) {
+  if (platform::testing::OnWindows()) GTEST_SKIP() << "Windows has no file size limit";
   World world;
   world.WriteNodelist();
   world.WriteConfig("Outbound " + world.Path("U.TXT") +

@@ -10,7 +10,6 @@
 
 namespace {
 
-using e2e::Quote;
 using e2e::ReadText;
 
 TEST(Fdcompile, PointListTooLargeForTextOffsetsGoesToTheNodeData) {
@@ -33,9 +32,8 @@ TEST(Fdcompile, PointListTooLargeForTextOffsetsGoesToTheNodeData) {
   fdtest::WriteFile(dir / "POINTS.TXT", list);
   const std::string out = dir / "FD";
   const e2e::RunResult compiled =
-      e2e::RunCaptured(Quote(FDCOMPILE_BINARY) + " --points " + Quote(dir / "POINTS.TXT") + " " +
-                           Quote(dir / "NODELIST.TXT") + " " + Quote(out),
-                       dir.path());
+      e2e::RunProgram({FDCOMPILE_BINARY, "--points", dir / "POINTS.TXT", dir / "NODELIST.TXT", out},
+                      "", dir.path(), std::nullopt);
   ASSERT_EQ(compiled.status, 0) << compiled.err;
   EXPECT_NE(compiled.out.find("FDPOINT.PVT would pass 16777216 bytes, the most a record reference "
                               "can address: its 17 records go to FDNODE.FDA"),
@@ -45,10 +43,8 @@ TEST(Fdcompile, PointListTooLargeForTextOffsetsGoesToTheNodeData) {
   EXPECT_EQ(fs::file_size(out + "/FDNODE.FDA"), std::uintmax_t{points} * 178);
 
   fdtest::WriteFile(dir / "K.CFG", std::string("Outbound USERS.TXT\r\nSystem 2:250/101 x\r\n"));
-  const e2e::RunResult run =
-      e2e::RunCaptured("cd " + Quote(dir.path()) + " && env FD=" + Quote(out) + " " +
-                           Quote(KESTREL_BINARY) + " /CONFIG:K.CFG",
-                       dir.path());
+  const e2e::RunResult run = e2e::RunProgram({KESTREL_BINARY, "/CONFIG:K.CFG"}, dir.path(),
+                                             dir.path(), std::nullopt, {{"FD", out}});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(ReadText(dir / "USERS.TXT"), expected);
 }
