@@ -222,3 +222,17 @@ std::int64_t FDNFile::BufferedRead(std::uint64_t offset, void* buffer, std::size
   std::memcpy(buffer, block + start, count);
   return static_cast<std::int64_t>(count);
 }
+
+std::int32_t FDNFile::Size() {
+  if (Seek(0, 2) == 0) return -1;
+  const long length = std::ftell(stream);
+  if (length < 0) {
+    SetError(ErrorNumber(errno));
+    return -1;
+  }
+  if (length > std::numeric_limits<std::int32_t>::max()) {
+    SetError(ErrorNumber(EOVERFLOW));
+    return -1;
+  }
+  return static_cast<std::int32_t>(length);
+}

@@ -78,7 +78,8 @@ FDNFind::FDNFind()
       extraByte(0),
       atEnd(1),
       stamp(0),
-      owner(nullptr) {}
+      owner(nullptr),
+      stepsLeft(0) {}
 
 int FDNFind::Accept() { return 1; }
 

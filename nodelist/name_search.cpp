@@ -8,7 +8,10 @@
 // matches the handle's key.
 //
 // A damaged tree (a page with no entries or more than 32, a child page 0, a child that already
-// stands on the path, a tree deeper than the path's five levels) ends the operation with error 24.
+// stands on the path, a tree deeper than the path's five levels, a step that would reach a name
+// sorting before the one it left) ends the operation with error 24, and so does a search that
+// would take more steps than USERLIST.FDX can hold entries: one name met again and again through
+// pages that several subtrees share.
 #include <cstring>
 
 #include "nodelist/search_common.h"
@@ -86,6 +89,18 @@ Descent DescendByName(FrontDoorNode& self, FDNFind& find, const char* key, std::
   const int slot = fdn::PathSlot(find, find.depth);
   if (!fdn::UsableCount(count) || slot < 0 || slot >= count) return Descent::Damaged;
   return Descent::Match;
+}
+
+// One step of a name search, counted against its bound: as NextNameMatch, and a step past the
+// bound (equal names met again through shared pages) ends the search with error 24.
+int NameStep(FrontDoorNode& self, FDNFind& find) {
+  if (self.NextNameMatch(find) != 0) return 1;
+  if (fdn::CountStep(find)) return 0;
+  find.depth = 0;
+  find.recordRef = 0;
+  find.atEnd = 1;
+  self.OnError(FrontDoorNode::UserlistIdxEmpty);
+  return 1;
 }
 
 }  // namespace
@@ -176,6 +191,8 @@ int FrontDoorNode::FindSysop(FDNFind& find, const char* name) {
   find.depth = 0;
   find.kind = FDNFind::SysopKind;
   find.atEnd = 0;
+  const bool onDemand = (options & UserlistIdxOnDemand) != 0;
+  fdn::StartStepCount(find, fdn::EntryCapacity(userlistIdx, onDemand, fdn::kUserlistPageSize));
   char key[16];
   BuildNameKey(name, key);
   if (SearchNameIndex(key, fdn::RootPage(userlistHeader), find) == 0) {
@@ -183,19 +200,19 @@ int FrontDoorNode::FindSysop(FDNFind& find, const char* name) {
     return 1;
   }
   bool stepFailed = false;
-  while (!find.Accept() && !stepFailed) stepFailed = NextNameMatch(find) != 0;
+  while (!find.Accept() && !stepFailed) stepFailed = NameStep(*this, find) != 0;
   if (find.Accept() && !stepFailed) return 0;
   find.atEnd = 1;
   return 1;
 }
 
 int FrontDoorNode::ContinueSysop(FDNFind& find) {
-  if (NextNameMatch(find) != 0) {
+  if (NameStep(*this, find) != 0) {
     find.atEnd = 1;
     return 1;
   }
   while (!find.Accept()) {
-    if (NextNameMatch(find) != 0) return 1;
+    if (NameStep(*this, find) != 0) return 1;
   }
   return 0;
 }

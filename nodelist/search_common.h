@@ -112,11 +112,17 @@ inline bool PageOnPath(const FDNFind& find, int levels, std::uint32_t page) {
 
 // --- Moving along the path ------------------------------------------------------------------
 
-// How a search reaches the pages of one index file and the key of one of its entries.
+// How a search reaches the pages of one index file and the key of one of its entries. The
+// order bytes of an entry (its big-endian address, or its name key) compare byte by byte in key
+// order; keys are unique in an index of addresses, equal ones may follow each other in one of
+// names.
 struct IndexTree {
   int (FrontDoorNode::*fetch)(std::uint8_t* buffer, std::uint32_t page);
   std::size_t entrySize;
   const char* (*keyOf)(FrontDoorNode& node, const std::uint8_t* entry);
+  std::size_t orderOffset;
+  std::size_t orderSize;
+  bool uniqueKeys;
 };
 
 extern const IndexTree kNodelistTree;
@@ -136,7 +142,30 @@ enum class PathStep { Moved, None, Damaged };
 // The successor step: moves the handle's path to the next entry in key order, page holding the
 // page of the current level on entry and the page of the new current entry on return. None when
 // no entry follows, or when the handle's key sorts after the next entry of an internal page.
+// Damaged as well when the step would go backwards: the entry reached sorts before the one the
+// handle stood on (or equals it, in an index of unique keys), or the subtree entered after an
+// entry is the one that the step has just left, which only a tree sharing its pages holds.
 PathStep StepPath(FrontDoorNode& node, FDNFind& find, const IndexTree& index, std::uint8_t* page);
+
+// --- The step bound of a walk ----------------------------------------------------------------
+
+// The most entries an index file can hold: its tree pages (the file's size over the page size,
+// less the header page 0) times 32. Opens the file for the question under onDemand. A size that
+// cannot be told gives the largest file the page fetch reads.
+std::uint32_t EntryCapacity(FDNFile& file, bool onDemand, std::uint32_t pageSize);
+
+// Sets the steps a walk or name search starting on the handle may take: one fewer than the
+// index can hold entries, since the search reaches its first entry by a descent.
+inline void StartStepCount(FDNFind& find, std::uint32_t capacity) {
+  find.stepsLeft = capacity > 0 ? capacity - 1 : 0;
+}
+
+// Counts a step that moved the handle; false when the search has no step left.
+inline bool CountStep(FDNFind& find) {
+  if (find.stepsLeft == 0) return false;
+  --find.stepsLeft;
+  return true;
+}
 
 // --- Entries into a handle -----------------------------------------------------------------
 

@@ -3,10 +3,25 @@
 // entry. The pages on the path are fetched again as the step needs them; a damaged page (no
 // entries or more than 32, a slot outside it, a child 0 or one already on the path, a sixth
 // level) stops the step without reading outside the page or writing past the path.
+//
+// Every step moves forward in key order: the entry it reaches sorts after the one it left (or
+// with it, where an index of names holds one name twice). A tree whose pages are shared between
+// subtrees breaks that, as the step enters the shared page again and meets smaller keys; such a
+// step is a damaged index too. Equal names can still be met twice, which the walks' step bound
+// cuts off (EntryCapacity).
+#include <cstring>
+#include <limits>
+
 #include "nodelist/search_common.h"
 
 namespace fdn {
 namespace {
+
+constexpr std::size_t kNodeAddressBytes = 8;  // zone, net, node and point, big-endian
+constexpr std::size_t kOrderBytesMax = 16;
+static_assert(kNameKeySize <= kOrderBytesMax);
+// The page fetch reads no byte at or past a 32-bit signed file position.
+constexpr std::int32_t kLargestFilePosition = std::numeric_limits<std::int32_t>::max();
 
 const char* NodelistKey(FrontDoorNode& node, const std::uint8_t* entry) {
   return node.EntryKey(entry);
@@ -44,12 +59,39 @@ PathStep ClimbToNext(FrontDoorNode& node, FDNFind& find, const IndexTree& index,
   }
 }
 
+// The forward move of the step from slot on a page of count entries, or the climb.
+PathStep MoveOn(FrontDoorNode& node, FDNFind& find, const IndexTree& index, std::uint8_t* page,
+                int count, int slot) {
+  const bool leaf = IsLeaf(page);
+  if (!(slot < count - 1 || (slot == count - 1 && !leaf))) {
+    return ClimbToNext(node, find, index, page);
+  }
+  PathSlot(find, find.depth) = Slot16(slot + 1);
+  if (leaf) return PathStep::Moved;
+  if (slot + 1 < count) {
+    const char* next = index.keyOf(node, EntryAt(page, index.entrySize, slot + 1));
+    if (FrontDoorNode::CompareKeys(find.key, next) > 0) return PathStep::None;
+  }
+  // The subtree after entry slot is never the one before it, which the path has just left.
+  const std::uint32_t child = RightChild(EntryAt(page, index.entrySize, slot));
+  if (child == ChildBefore(page, index.entrySize, slot)) return PathStep::Damaged;
+  return DownToLeftmost(node, find, index, page, child);
+}
+
 }  // namespace
 
-const IndexTree kNodelistTree = {&FrontDoorNode::ReadNodelistPage, kNodelistEntrySize,
-                                 &NodelistKey};
-const IndexTree kUserlistTree = {&FrontDoorNode::ReadUserlistPage, kUserlistEntrySize,
-                                 &UserlistKey};
+const IndexTree kNodelistTree = {&FrontDoorNode::ReadNodelistPage,
+                                 kNodelistEntrySize,
+                                 &NodelistKey,
+                                 kNodeEntryZone,
+                                 kNodeAddressBytes,
+                                 true};
+const IndexTree kUserlistTree = {&FrontDoorNode::ReadUserlistPage,
+                                 kUserlistEntrySize,
+                                 &UserlistKey,
+                                 kUserEntryNameKey,
+                                 kNameKeySize,
+                                 false};
 
 bool DeeperLevel(FDNFind& find) {
   if (find.depth >= kMaxDepth) return false;
@@ -72,17 +114,28 @@ PathStep StepPath(FrontDoorNode& node, FDNFind& find, const IndexTree& index, st
   const int count = PageCount(page);
   const int slot = PathSlot(find, find.depth);
   if (!UsableCount(count) || slot < 0 || slot > count) return PathStep::Damaged;
-  const bool leaf = IsLeaf(page);
-  if (!(slot < count - 1 || (slot == count - 1 && !leaf))) {
-    return ClimbToNext(node, find, index, page);
+  // The order bytes of the entry the handle stands on; a slot equal to count names none.
+  std::uint8_t before[kOrderBytesMax];
+  const bool onEntry = slot < count;
+  if (onEntry) {
+    std::memcpy(before, EntryAt(page, index.entrySize, slot) + index.orderOffset, index.orderSize);
   }
-  PathSlot(find, find.depth) = Slot16(slot + 1);
-  if (leaf) return PathStep::Moved;
-  if (slot + 1 < count) {
-    const char* next = index.keyOf(node, EntryAt(page, index.entrySize, slot + 1));
-    if (FrontDoorNode::CompareKeys(find.key, next) > 0) return PathStep::None;
-  }
-  return DownToLeftmost(node, find, index, page, RightChild(EntryAt(page, index.entrySize, slot)));
+  const PathStep step = MoveOn(node, find, index, page, count, slot);
+  if (step != PathStep::Moved || !onEntry) return step;
+  const std::uint8_t* reached =
+      EntryAt(page, index.entrySize, PathSlot(find, find.depth)) + index.orderOffset;
+  const int order = std::memcmp(reached, before, index.orderSize);
+  if (order < 0 || (order == 0 && index.uniqueKeys)) return PathStep::Damaged;
+  return PathStep::Moved;
+}
+
+std::uint32_t EntryCapacity(FDNFile& file, bool onDemand, std::uint32_t pageSize) {
+  OnDemandFile opened(file, onDemand);
+  const std::int32_t size = file.isOpen != 0 ? file.Size() : -1;
+  const std::uint32_t bytes =
+      size >= 0 ? static_cast<std::uint32_t>(size) : std::uint32_t{kLargestFilePosition};
+  const std::uint32_t pages = bytes / pageSize;
+  return pages > 1 ? (pages - 1) * static_cast<std::uint32_t>(kMaxPageEntries) : 0;
 }
 
 }  // namespace fdn

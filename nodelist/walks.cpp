@@ -5,18 +5,21 @@
 // walk falling back to a descent to skip a node's points. Entries are told apart by their
 // address: a zone's entry is zone:zone/0, a net's entry net/0, a point has a point number.
 //
-// Every walk moves strictly forward: the next node or point number is the last one + 1, and a
-// number 65535 (nothing can follow it) or an entry below the walk's start (only a damaged index
-// yields one) ends the walk instead of starting it over.
+// Every walk moves strictly forward. A descent starts past the last entry reported (the next node
+// or point number is the last one + 1; a number 65535, which nothing can follow, ends the walk
+// instead of starting it over), and the successor step only ever reaches an entry whose address
+// sorts after the one it left (search_path.cpp). Besides, a walk takes no more steps than
+// NODELIST.FDX can hold entries. An entry before the walk's place, which only a damaged index
+// yields, or a walk past its bound ends the walk with error 23.
 #include "nodelist/search_common.h"
 
 namespace {
 
 constexpr std::uint16_t kAbove = 0xFFFF;
 
-// Moves start past current; false when nothing can follow current or current lies below start.
+// Moves start past current; false when nothing can follow current.
 bool NextStart(std::uint16_t current, std::uint16_t& start) {
-  if (current == kAbove || current < start) return false;
+  if (current == kAbove) return false;
   start = static_cast<std::uint16_t>(current + 1);
   return true;
 }
@@ -27,10 +30,24 @@ bool IsZoneEntry(const FDNFind& find) {
 
 bool IsNetEntry(const FDNFind& find) { return find.node == 0 && find.point == 0; }
 
+// Ends a walk on a damaged index: an entry out of order, or more steps than entries.
+bool Damaged(FrontDoorNode& self, FDNFind& find) {
+  find.depth = 0;
+  self.OnError(FrontDoorNode::NodelistIdxEmpty);
+  return false;
+}
+
 std::int32_t Search(FrontDoorNode& self, FDNFind& find, std::uint16_t zone, std::uint16_t net,
                     std::uint16_t node, std::uint16_t point) {
   return self.SearchAddressIndex(self.AddressKey(zone, net, node, point),
                                  fdn::RootPage(self.nodelistHeader), find);
+}
+
+// One successor step of a walk: true when the handle moved to the next entry. A step past the
+// walk's bound ends it as a damaged index.
+bool Step(FrontDoorNode& self, FDNFind& find) {
+  if (self.NextAddressEntry(find, nullptr) != 0) return false;
+  return fdn::CountStep(find) || Damaged(self, find);
 }
 
 // Puts the handle on the first entry after the given address: true when there is one.
@@ -39,14 +56,14 @@ bool SeekAfter(FrontDoorNode& self, FDNFind& find, std::uint16_t zone, std::uint
   const std::int32_t result = Search(self, find, zone, net, node, point);
   if (result == -1) return false;
   if (result == 0) return true;
-  return self.NextAddressEntry(find, nullptr) == 0;
+  return Step(self, find);
 }
 
 bool ZoneWalk(FrontDoorNode& self, FDNFind& find, std::uint16_t after) {
   for (;;) {
     if (!SeekAfter(self, find, after, kAbove, kAbove, kAbove)) return false;
     const std::uint16_t zone = find.zone;
-    if (zone <= after) return false;
+    if (zone <= after) return Damaged(self, find);
     if (IsZoneEntry(find) && find.Accept()) return true;
     after = zone;
     if (IsZoneEntry(find) || find.net >= zone) continue;
@@ -60,7 +77,8 @@ bool ZoneWalk(FrontDoorNode& self, FDNFind& find, std::uint16_t after) {
 bool NetWalk(FrontDoorNode& self, FDNFind& find, std::uint16_t zone, std::uint16_t after) {
   for (;;) {
     if (!SeekAfter(self, find, zone, after, kAbove, kAbove)) return false;
-    if (find.zone != zone || find.net <= after) return false;
+    if (find.zone != zone) return false;
+    if (find.net <= after) return Damaged(self, find);
     if (IsNetEntry(find) && find.Accept()) return true;
     after = find.net;
   }
@@ -72,7 +90,8 @@ bool NodeWalk(FrontDoorNode& self, FDNFind& find, std::uint16_t zone, std::uint1
     const std::int32_t result = Search(self, find, zone, net, first, 0);
     if (result == -1) return false;
     if (result == 0) {
-      if (find.zone != zone || find.net != net || find.node < first) return false;
+      if (find.zone != zone || find.net != net) return false;
+      if (find.node < first) return Damaged(self, find);
       if (find.point == 0 && find.Accept()) return true;
     } else if (find.Accept()) {
       return true;
@@ -88,7 +107,7 @@ bool PointWalk(FrontDoorNode& self, FDNFind& find, std::uint16_t zone, std::uint
     if (result == -1) return false;
     if (result == 0) {
       if (find.zone != zone || find.net != net || find.node != node) return false;
-      if (find.point < first) return false;
+      if (find.point < first) return Damaged(self, find);
     }
     if (find.Accept()) return true;
     if (!NextStart(find.point, first)) return false;
@@ -101,12 +120,42 @@ int Finish(FDNFind& find, bool found) {
   return 1;
 }
 
+// The steps a search of NODELIST.FDX starting now may take.
+void StartSteps(FrontDoorNode& self, FDNFind& find) {
+  const bool onDemand = (self.options & FrontDoorNode::NodelistIdxOnDemand) != 0;
+  fdn::StartStepCount(find, fdn::EntryCapacity(self.nodelistIdx, onDemand, fdn::kNodelistPageSize));
+}
+
+// The walks from their start, shared by the Find operations and the continuations.
+int Zones(FrontDoorNode& self, FDNFind& find, std::uint16_t afterZone) {
+  find.kind = FDNFind::ZonesKind;
+  find.atEnd = 0;
+  return Finish(find, ZoneWalk(self, find, afterZone));
+}
+
+int Nets(FrontDoorNode& self, FDNFind& find, std::uint16_t zone, std::uint16_t afterNet) {
+  find.kind = FDNFind::NetsKind;
+  find.atEnd = 0;
+  find.zone = zone;
+  return Finish(find, NetWalk(self, find, zone, afterNet));
+}
+
+int Nodes(FrontDoorNode& self, FDNFind& find, std::uint16_t zone, std::uint16_t net,
+          std::uint16_t firstNode) {
+  find.kind = FDNFind::NodesKind;
+  find.atEnd = 0;
+  find.zone = zone;
+  find.net = net;
+  return Finish(find, NodeWalk(self, find, zone, net, firstNode));
+}
+
 }  // namespace
 
 int FrontDoorNode::FindNode(FDNFind& find, std::uint16_t zone, std::uint16_t net,
                             std::uint16_t node, std::uint16_t point) {
   if (fdn::RefuseClosed(*this, find, false)) return 1;
   find.kind = FDNFind::NodeKind;
+  StartSteps(*this, find);
   const std::int32_t result = Search(*this, find, zone, net, node, point);
   if (result == 0 || result == -1) return 1;
   return find.Accept() ? 0 : 1;
@@ -114,32 +163,27 @@ int FrontDoorNode::FindNode(FDNFind& find, std::uint16_t zone, std::uint16_t net
 
 int FrontDoorNode::FindZones(FDNFind& find, std::uint16_t afterZone) {
   if (fdn::RefuseClosed(*this, find, true)) return 1;
-  find.kind = FDNFind::ZonesKind;
-  find.atEnd = 0;
-  return Finish(find, ZoneWalk(*this, find, afterZone));
+  StartSteps(*this, find);
+  return Zones(*this, find, afterZone);
 }
 
 int FrontDoorNode::FindNets(FDNFind& find, std::uint16_t zone, std::uint16_t afterNet) {
   if (fdn::RefuseClosed(*this, find, true)) return 1;
-  find.kind = FDNFind::NetsKind;
-  find.atEnd = 0;
-  find.zone = zone;
-  return Finish(find, NetWalk(*this, find, zone, afterNet));
+  StartSteps(*this, find);
+  return Nets(*this, find, zone, afterNet);
 }
 
 int FrontDoorNode::FindNodes(FDNFind& find, std::uint16_t zone, std::uint16_t net,
                              std::uint16_t firstNode) {
   if (fdn::RefuseClosed(*this, find, true)) return 1;
-  find.kind = FDNFind::NodesKind;
-  find.atEnd = 0;
-  find.zone = zone;
-  find.net = net;
-  return Finish(find, NodeWalk(*this, find, zone, net, firstNode));
+  StartSteps(*this, find);
+  return Nodes(*this, find, zone, net, firstNode);
 }
 
 int FrontDoorNode::FindPoints(FDNFind& find, std::uint16_t zone, std::uint16_t net,
                               std::uint16_t node, std::uint16_t firstPoint) {
   if (fdn::RefuseClosed(*this, find, true)) return 1;
+  StartSteps(*this, find);
   find.kind = FDNFind::PointsKind;
   find.atEnd = 0;
   find.zone = zone;
@@ -175,22 +219,28 @@ int FrontDoorNode::FindNext(FDNFind& find) {
   }
 }
 
-int FrontDoorNode::ContinueZones(FDNFind& find) { return FindZones(find, find.zone); }
+// The continuations go on with the steps the handle has left.
+int FrontDoorNode::ContinueZones(FDNFind& find) {
+  if (fdn::RefuseClosed(*this, find, true)) return 1;
+  return Zones(*this, find, find.zone);
+}
 
-int FrontDoorNode::ContinueNets(FDNFind& find) { return FindNets(find, find.zone, find.net); }
+int FrontDoorNode::ContinueNets(FDNFind& find) {
+  if (fdn::RefuseClosed(*this, find, true)) return 1;
+  return Nets(*this, find, find.zone, find.net);
+}
 
 // Steps on through the net; a point sends the walk past the rest of its node's points with a
-// fresh descent. An entry outside the net, or below the node the walk stood on, ends the walk.
+// fresh descent. An entry outside the net ends the walk.
 int FrontDoorNode::ContinueNodes(FDNFind& find) {
   const std::uint16_t zone = find.zone;
   const std::uint16_t net = find.net;
-  const std::uint16_t node = find.node;
-  while (NextAddressEntry(find, nullptr) == 0) {
-    if (find.zone != zone || find.net != net || find.node < node) break;
+  while (Step(*this, find)) {
+    if (find.zone != zone || find.net != net) break;
     if (find.point != 0) {
-      std::uint16_t next = node;
+      std::uint16_t next = 0;
       if (!NextStart(find.node, next)) break;
-      return FindNodes(find, zone, net, next);
+      return Nodes(*this, find, zone, net, next);
     }
     if (find.Accept()) return 0;
   }
@@ -202,7 +252,7 @@ int FrontDoorNode::ContinuePoints(FDNFind& find) {
   const std::uint16_t net = find.net;
   const std::uint16_t node = find.node;
   const std::uint16_t point = find.point;
-  while (NextAddressEntry(find, nullptr) == 0) {
+  while (Step(*this, find)) {
     if (find.point == point || find.node != node || find.net != net || find.zone != zone) break;
     if (find.Accept()) return 0;
   }
