@@ -1,0 +1,232 @@
+// A whole nodelist directory from one input: the input's parts are the files of the directory,
+// opened through the public interface, then every search and walk run to its end with every
+// accessor of every match.
+//
+// Input: control bytes, then the files, each part after the marker: NODELIST.FDX, USERLIST.FDX,
+// PHONE.FDX, PHONE.FDA, FDNODE.FDA, the raw nodelist (named after the extension NODELIST.FDX
+// gives), FDNET.PVT, FDPOINT.PVT, and a last part of texts (names and phone numbers to look up,
+// one a line). An empty or missing part leaves its file out. Control bytes: the option word (the
+// on-demand and no-root bits), a flags byte (bit 0: take a task lock file), the task number, then
+// pairs of bytes read as positions to set.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "nodelist/bytes.h"
+#include "nodelist/layout.h"
+
+namespace {
+
+constexpr const char* kFiles[] = {"NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX", "PHONE.FDA",
+                                  "FDNODE.FDA",   nullptr,        "FDNET.PVT", "FDPOINT.PVT"};
+constexpr std::size_t kRawPart = 5;
+constexpr std::size_t kMaxWalked = 4;  // zones, nets of a zone, nodes of a net walked further
+constexpr std::size_t kMaxRead = 3;    // matches of one walk whose records are read
+
+struct Directory {
+  std::string nodelist = fuzz::ScratchDir() + "nl/";
+  std::string system = fuzz::ScratchDir() + "sys/";
+  std::vector<std::string> written;
+};
+
+Directory& Dir() {
+  static Directory dir = [] {
+    Directory made;
+    std::filesystem::create_directories(made.nodelist);
+    std::filesystem::create_directories(made.system);
+    return made;
+  }();
+  return dir;
+}
+
+std::uint16_t Byte(std::string_view part, std::size_t i) {
+  return i < part.size() ? static_cast<std::uint8_t>(part[i]) : 0;
+}
+
+// The raw nodelist's name as the open will form it, or empty when the extension would not name
+// a file inside the directory (the open then finds no raw nodelist, which is fine).
+std::string RawName(std::string_view index) {
+  const std::size_t field = 256;
+  if (index.size() < field + 4) return "NODELIST.";
+  const std::size_t length = static_cast<std::uint8_t>(index[field]);
+  if (length > 3) return "";
+  std::string name = "NODELIST.";
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = index[field + 1 + i];
+    if (c == '\0') break;
+    const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!plain) return "";
+    name += c;
+  }
+  return name;
+}
+
+void WriteDirectory(const std::vector<std::string_view>& parts) {
+  Directory& dir = Dir();
+  for (const std::string& old : dir.written) fuzz::RemoveFile(old);
+  dir.written.clear();
+  for (std::size_t i = 0; i < std::size(kFiles); ++i) {
+    const std::string_view bytes = i + 1 < parts.size() ? parts[i + 1] : std::string_view{};
+    if (bytes.empty()) continue;
+    std::string name = kFiles[i] != nullptr ? kFiles[i] : "";
+    if (i == kRawPart) name = RawName(parts.size() > 1 ? parts[1] : std::string_view{});
+    if (name.empty()) continue;
+    dir.written.push_back(dir.nodelist + name);
+    fuzz::WriteFile(dir.written.back(), bytes);
+  }
+}
+
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty() && lines.size() < 8) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    lines.emplace_back(text.substr(0, end));
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+  return lines;
+}
+
+struct Run {
+  fuzz::CheckedNode& node;
+  std::uint32_t nodelistEntries;
+  std::uint32_t userlistEntries;
+  std::vector<std::string> sysops;
+
+  fuzz::WalkLimits Addresses() const { return {nodelistEntries, true}; }
+
+  // Walks to the end, reading the records of the first few matches.
+  void Walk(FDNFind& find, const std::function<int()>& start, const fuzz::WalkLimits& limits,
+            const std::function<void(FDNFind&)>& each) {
+    std::size_t read = 0;
+    fuzz::Walk(node, find, start, limits, [&](FDNFind& f) {
+      if (read++ < kMaxRead) Read(f);
+      if (each) each(f);
+    });
+  }
+
+  void Read(FDNFind& find) {
+    fuzz::ReadMatch(node, find);
+    if (sysops.size() < kMaxWalked) {
+      const char* sysop = find.SysopName();
+      if (sysop != nullptr) sysops.emplace_back(sysop);
+    }
+  }
+
+  void Points(std::uint16_t zone, std::uint16_t net, std::uint16_t number) {
+    FDNFind find;
+    for (const std::uint16_t first : {std::uint16_t{0}, std::uint16_t{1}}) {
+      Walk(
+          find, [&] { return node.FindPoints(find, zone, net, number, first); }, Addresses(),
+          nullptr);
+    }
+  }
+
+  void Nodes(std::uint16_t zone, std::uint16_t net) {
+    FDNFind find;
+    std::vector<std::uint16_t> nodes;
+    Walk(
+        find, [&] { return node.FindNodes(find, zone, net); }, Addresses(),
+        [&](FDNFind& f) {
+          if (nodes.size() < kMaxWalked) nodes.push_back(f.node);
+        });
+    for (std::uint16_t n : nodes) Points(zone, net, n);
+  }
+
+  void Everything() {
+    FDNFind find;
+    std::vector<std::uint16_t> zones;
+    Walk(
+        find, [&] { return node.FindZones(find); }, Addresses(),
+        [&](FDNFind& f) {
+          if (zones.size() < kMaxWalked) zones.push_back(f.zone);
+        });
+    for (std::uint16_t zone : zones) {
+      std::vector<std::uint16_t> nets;
+      Walk(
+          find, [&] { return node.FindNets(find, zone); }, Addresses(),
+          [&](FDNFind& f) {
+            if (nets.size() < kMaxWalked) nets.push_back(f.net);
+          });
+      for (std::uint16_t net : nets) Nodes(zone, net);
+    }
+    // The walks from places no entry needs to have.
+    fuzz::Walk(
+        node, find, [&] { return node.FindNets(find, 1, 0); }, Addresses(), nullptr);
+    Nodes(1, 1);
+    Points(1, 1, 1);
+  }
+
+  void Names(const std::vector<std::string>& texts) {
+    std::vector<std::string> names = sysops;
+    names.insert(names.end(), texts.begin(), texts.end());
+    for (const char* pattern : {"_", ",", ""}) names.emplace_back(pattern);
+    for (const std::string& name : names) {
+      FDNFind find;
+      Walk(
+          find, [&] { return node.FindSysop(find, name.c_str()); }, {userlistEntries, false},
+          nullptr);
+      find.Advance();
+    }
+  }
+
+  void Lookups(const std::vector<std::string>& texts, std::string_view control) {
+    FDNFind find;
+    for (const std::string& text : texts) {
+      char output[81];
+      node.TranslateNumber(text.c_str(), output,
+                           fdn::GetLE32(node.phoneHeader + fdn::kHeaderRootPage));
+      std::uint16_t a[4] = {};
+      for (std::size_t i = 0; i < 8 && i < text.size(); ++i) {
+        a[i / 2] = static_cast<std::uint16_t>(a[i / 2] << 8 | static_cast<std::uint8_t>(text[i]));
+      }
+      if (node.FindNode(find, a[0], a[1], a[2], a[3]) == 0) fuzz::ReadMatch(node, find);
+    }
+    for (std::size_t i = 4; i + 3 < control.size() && i < 4 + 4 * 8; i += 4) {
+      const std::uint32_t position =
+          fdn::GetLE32(reinterpret_cast<const std::uint8_t*>(control.data() + i));
+      FDNFind set;
+      if (set.SetPosition(position, node) == 1) fuzz::ReadMatch(node, set);
+      set.SetPosition(position);
+      node.FindNext(set);
+    }
+    node.ReadRecord(0x01000001);
+    node.RenderFlags(0xFFFFFFFF);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::string_view> parts = fuzz::Split(data, size);
+  const std::string_view control = parts[0];
+  WriteDirectory(parts);
+  const std::uint16_t options =
+      static_cast<std::uint16_t>((Byte(control, 0) | Byte(control, 1) << 8) & 0x07FF);
+  const bool lock = (Byte(control, 2) & 1) != 0;
+  const auto task = static_cast<std::int16_t>(Byte(control, 3));
+  const Directory& dir = Dir();
+  fuzz::CheckedNode node(dir.nodelist.c_str(), lock ? dir.system.c_str() : "",
+                         static_cast<std::uint16_t>(options | FrontDoorNode::Closed |
+                                                    (lock ? 0 : FrontDoorNode::NoLockFile)),
+                         task);
+  if (node.Open() == 1) {
+    const auto part = [&](std::size_t i) { return i < parts.size() ? parts[i].size() : 0; };
+    Run run{node,
+            fuzz::Capacity(part(1), fdn::kNodelistPageSize),
+            fuzz::Capacity(part(2), fdn::kUserlistPageSize),
+            {}};
+    run.Everything();
+    const std::vector<std::string> texts = Lines(parts.size() > 9 ? parts[9] : "");
+    run.Names(texts);
+    run.Lookups(texts, control);
+    node.CompilerBusy();
+  }
+  node.Close();
+  return 0;
+}

@@ -1,0 +1,214 @@
+// Writes the seed corpora of the fuzz targets into DIR/directory, DIR/pages and DIR/config, all
+// made with the project's writer of compiled nodelists: intact directories of several shapes,
+// and a few drawn trees that once made walks go round.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fuzz/parts.h"
+#include "testing/nodelist_writer.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string Text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
+
+std::string ReadOrEmpty(const std::string& path) {
+  if (!std::filesystem::exists(path)) return "";
+  return Text(fdtest::ReadFile(path));
+}
+
+std::string Control(std::uint16_t options, bool lock, std::uint8_t task) {
+  std::string control;
+  control += static_cast<char>(options & 0xFF);
+  control += static_cast<char>(options >> 8);
+  control += static_cast<char>(lock ? 1 : 0);
+  control += static_cast<char>(task);
+  // Positions: entry 0 of page 1 of each index, and one past a page.
+  for (std::uint32_t position : {0xFF000100u, 0xFE000100u, 0xFF000220u, 0x01000000u}) {
+    for (int shift = 0; shift < 32; shift += 8) control += static_cast<char>(position >> shift);
+  }
+  return control;
+}
+
+fdtest::Nodelist Sample(int fanout, int nets, int nodesPerNet) {
+  fdtest::Nodelist list;
+  list.nodelistFanout = fanout;
+  list.userlistFanout = fanout;
+  list.phoneFanout = fanout;
+  list.phoneRules = {{"DOM", "0", 5},  {"INTL", "00", 40}, {"49", "0", 10},
+                     {"49-89", "", 2}, {"1-", "001-", 60}, {"44-20", "0044-20-", 30}};
+  int k = 0;
+  for (std::uint16_t zone = 1; zone <= 2; ++zone) {
+    list.systems.push_back({.address = {zone, zone, 0, 0}, .sysop = "Zone_Coordinator"});
+    for (int n = 0; n < nets; ++n) {
+      const auto net = static_cast<std::uint16_t>(100 + 50 * n);
+      list.systems.push_back({.address = {zone, net, 0, 0}, .sysop = "Net_Host"});
+      for (int f = 1; f <= nodesPerNet; ++f, ++k) {
+        const auto node = static_cast<std::uint16_t>(f * 3);
+        const fdtest::Source sources[] = {fdtest::Source::Raw, fdtest::Source::NodeFda,
+                                          fdtest::Source::NetPvt};
+        list.systems.push_back(
+            {.address = {zone, net, node, 0},
+             .source = sources[k % 3],
+             .sysop = "Sysop_" + std::to_string(k % 7) + "_Name",
+             .phone = k % 4 == 0 ? "-Unpublished-" : "49-89-" + std::to_string(5550 + k),
+             .speed = k % 2 == 0 ? 9600u : 33600u,
+             .flags = k % 2 == 0 ? "CM,XA,V34" : "MO,V32B,ZYX",
+             .modemFlags = static_cast<std::uint32_t>(k * 2654435761u)});
+        if (f % 2 == 1) {
+          for (std::uint16_t p = 1; p <= 3; ++p) {
+            list.systems.push_back({.address = {zone, net, node, p},
+                                    .source = fdtest::Source::PointPvt,
+                                    .sysop = "Point_" + std::to_string(p)});
+          }
+        }
+      }
+    }
+  }
+  return list;
+}
+
+struct Written {
+  std::vector<std::string> files;  // in the order of the directory target's parts
+};
+
+Written WriteSample(const fdtest::Nodelist& list) {
+  fdtest::TempDir dir;
+  fdtest::WriteNodelist(dir.path(), list);
+  Written written;
+  for (const char* name : {"NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX", "PHONE.FDA", "FDNODE.FDA",
+                           "NODELIST.001", "FDNET.PVT", "FDPOINT.PVT"}) {
+    written.files.push_back(ReadOrEmpty(dir / name));
+  }
+  return written;
+}
+
+void Put(const std::string& dir, int& number, const std::string& bytes) {
+  char name[32];
+  std::snprintf(name, sizeof name, "seed-%03d", number++);
+  fdtest::WriteFile(dir + "/" + name, bytes);
+}
+
+// Every child field of page k names page k + 1: the shape that once stalled every walk.
+Written SharedChain() {
+  fdtest::NodelistIndex nodes;
+  fdtest::UserlistIndex users;
+  for (int k = 1; k <= 5; ++k) {
+    const std::uint32_t child = k < 5 ? static_cast<std::uint32_t>(k + 1) : 0;
+    fdtest::Page<fdtest::NodeEntry> nodePage{.leftChild = child};
+    fdtest::Page<fdtest::UserEntry> userPage{.leftChild = child};
+    for (int i = 0; i < 32; ++i) {
+      fdtest::NodeEntry entry;
+      entry.address = {1, 1, 1, static_cast<std::uint16_t>(1000 * (6 - k) + i)};
+      entry.recordRef = 0x01000001;
+      entry.rightChild = child;
+      nodePage.entries.push_back(entry);
+      fdtest::UserEntry user;
+      user.nameKey = fdtest::MakeNameKey("John Doe");
+      user.address = entry.address;
+      user.recordRef = 0x01000001;
+      user.rightChild = child;
+      userPage.entries.push_back(user);
+    }
+    nodes.pages.push_back(nodePage);
+    users.pages.push_back(userPage);
+  }
+  Written written = WriteSample(Sample(32, 1, 2));
+  written.files[0] = Text(fdtest::Encode(nodes));
+  written.files[1] = Text(fdtest::Encode(users));
+  return written;
+}
+
+// The index files without their header page: the pages target's parts.
+std::string Pages(const std::string& file, std::size_t pageSize) {
+  return file.size() > pageSize ? file.substr(pageSize) : "";
+}
+
+std::string RootByte(const std::string& file) {
+  return std::string(1, file.size() > 8 ? file[8] : '\1');
+}
+
+std::string Word(std::uint16_t value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+void ConfigSeeds(const std::string& dir) {
+  int number = 0;
+  const std::string config =
+      "; users for the mail gateway\r\n"
+      "Outbound USERS.TXT\r\n"
+      "System 2:250/101 east\r\n"
+      "system 2:250/102 west\r\n"
+      "SYSTEM 2:250/103 none\r\n"
+      "System 2:250 nonode\r\n"
+      "System 2:250/101\r\n"
+      "Outbound SECOND.TXT\r\n"
+      "System 2:250/101.5 point "
+      "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz\n";
+  const std::string environment = "TASK=3\nHOME=C:\\HOME\nNODES=NODELIST\n";
+  const std::vector<std::vector<std::string>> paths = {
+      {"C:\\FD\\", "$[SYSPATH]SEM\\", "C:\\FD\\$[NODES]\\"},
+      {"$[HOME]\\FD$[PADTASK]\\", "C:\\SEM$[YYYY]$[MM]$[DD]\\", "$[yy]$[UNSET]\\NL"},
+      {"C:\\A", "$[SYSPATH", "$[LONGER_THAN_ANY_FIELD_CAN_HOLD_ONCE_IT_IS_EXPANDED]"}};
+  for (const auto& p : paths) {
+    Put(dir, number,
+        fuzz::Join({Text(fdtest::EncodeSetup(p[0], p[1], p[2])), environment, config}));
+  }
+  Put(dir, number, fuzz::Join({Text(fdtest::EncodeSetup("C:\\FD\\", "", "", 100)), "", config}));
+  Put(dir, number,
+      fuzz::Join({Text(fdtest::EncodeSetup("C:\\FD\\", "C:\\S\\", "C:\\N\\")),
+                  "FD=sub\nTASK=70000\n", "System 1:1/1 x\nOutbound OUT\n"}));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_seeds DIR\n");
+    return 2;
+  }
+  const std::string out = argv[1];
+  const std::string directory = out + "/directory";
+  const std::string pages = out + "/pages";
+  const std::string config = out + "/config";
+  for (const std::string& dir : {directory, pages, config})
+    std::filesystem::create_directories(dir);
+
+  std::vector<Written> samples;
+  samples.push_back(WriteSample(Sample(2, 1, 4)));
+  samples.push_back(WriteSample(Sample(32, 2, 6)));
+  samples.push_back(WriteSample(Sample(5, 2, 5)));
+  {
+    fdtest::Nodelist list = Sample(3, 1, 5);
+    list.selector = 1;
+    list.emptyPhoneTable = true;
+    samples.push_back(WriteSample(list));
+  }
+  samples.push_back(SharedChain());
+
+  int number = 0;
+  const std::uint16_t options[] = {0, 0x00FF, 0x0700, 0x0001};
+  for (std::size_t s = 0; s < samples.size(); ++s) {
+    std::vector<std::string> parts = {
+        Control(options[s % 4], s == 0, static_cast<std::uint8_t>(s))};
+    parts.insert(parts.end(), samples[s].files.begin(), samples[s].files.end());
+    parts.push_back("Sysop 3 Name\nPoint_\n49-89-5551\n1-212-555\nZone,\n");
+    Put(directory, number, fuzz::Join(parts));
+  }
+
+  number = 0;
+  for (const Written& sample : samples) {
+    const std::string& nodes = sample.files[0];
+    const std::string& users = sample.files[1];
+    const std::string control = RootByte(nodes) + RootByte(users) + Word(1) + Word(100) + Word(3) +
+                                Word(1) + "Sysop 1 Name";
+    Put(pages, number, fuzz::Join({control, Pages(nodes, 741), Pages(users, 1061)}));
+  }
+
+  ConfigSeeds(config);
+  return 0;
+}
