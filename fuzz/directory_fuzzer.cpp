@@ -6,8 +6,12 @@
 // PHONE.FDX, PHONE.FDA, FDNODE.FDA, the raw nodelist (named after the extension NODELIST.FDX
 // gives), FDNET.PVT, FDPOINT.PVT, and a last part of texts (names and phone numbers to look up,
 // one a line). An empty or missing part leaves its file out. Control bytes: the option word (the
-// on-demand and no-root bits), a flags byte (bit 0: take a task lock file), the task number, then
-// pairs of bytes read as positions to set.
+// on-demand and no-root bits); a flags byte; the task number; a period n (every n-th allocation
+// of the library fails; 0: none); three bytes not used; then positions to set, 4 bytes each.
+// Flags: bit 0 takes a task lock file; bit 1 opens with the constructor that takes no options
+// (a lock file, but no system directory); bit 2 puts FrontDoor's freeze file in the system
+// directory for the busy test; bit 3 removes the index files before the last searches; bit 4
+// also opens an object whose directories do not fit their fields.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +22,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "nodelist/allocation.h"
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
 
@@ -187,7 +192,7 @@ struct Run {
       }
       if (node.FindNode(find, a[0], a[1], a[2], a[3]) == 0) fuzz::ReadMatch(node, find);
     }
-    for (std::size_t i = 4; i + 3 < control.size() && i < 4 + 4 * 8; i += 4) {
+    for (std::size_t i = 8; i + 3 < control.size() && i < 8 + 4 * 8; i += 4) {
       const std::uint32_t position =
           fdn::GetLE32(reinterpret_cast<const std::uint8_t*>(control.data() + i));
       FDNFind set;
@@ -202,19 +207,97 @@ struct Run {
 
 }  // namespace
 
+namespace {
+
+enum Flag : std::uint8_t {
+  kLock = 1,
+  kPlainConstructor = 2,
+  kFrozen = 4,
+  kFilesVanish = 8,
+  kLongDirectories = 16,
+};
+
+// The file object on its own: a name that does not fit, operations without a stream, and reads,
+// seeks and line reads on an index of the directory.
+void FileObject(const std::string& dir, std::string_view index) {
+  FDNFile file;
+  const std::string tooLong(kFDNPathSize, 'N');
+  file.SetPath(dir.c_str(), tooLong.c_str());
+  file.Open();
+  char bytes[64];
+  file.Seek(0, 0);
+  file.Read(bytes, 1, 4, 1);
+  file.ReadSome(bytes, sizeof bytes);
+  file.Size();
+  file.ClearError();
+  file.SetPath(dir.c_str(), index.empty() ? "MISSING" : "NODELIST.FDX");
+  if (file.Open() == 0) return;
+  file.Seek(3, 1);
+  file.Seek(0, 9);
+  file.Seek(-5, 0);
+  file.Read(bytes, 2, 8, 1);
+  file.Read(bytes, 1, 64, 0);
+  file.Size();
+  file.ReadAt(0xFFFFFFFFu, bytes, 4);
+  file.Seek(0, 0);
+  FrontDoorNode::ReadLine(file, bytes, 0);
+  FrontDoorNode::ReadLine(file, bytes, sizeof bytes);
+  file.Close();
+  file.Close();
+}
+
+// After the run: the operations of a closed object answer without reading.
+void WhenClosed(FrontDoorNode& node) {
+  FDNFind find;
+  node.FindZones(find);
+  node.FindNode(find, 1, 1, 1, 0);
+  node.FindSysop(find, "_");
+  node.FindNext(find);
+  find.SysopName();
+  find.ModemFlags();
+  char output[81];
+  find.TranslatePhone(output);
+  find.SetPosition(0xFF000100u, node);
+  node.ReadRecord(0x01000001);
+}
+
+void LongDirectories(const Directory& dir) {
+  const std::string tooLong = dir.nodelist + std::string(kFDNPathSize, 'D') + "/";
+  FrontDoorNode node;
+  node.SetSystemDir(tooLong.c_str());
+  node.SetTask(3);
+  node.CompilerBusy();
+  node.SetNodelistDir(tooLong.c_str());
+  node.Open();
+  node.GetError();
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::string_view> parts = fuzz::Split(data, size);
   const std::string_view control = parts[0];
   WriteDirectory(parts);
   const std::uint16_t options =
       static_cast<std::uint16_t>((Byte(control, 0) | Byte(control, 1) << 8) & 0x07FF);
-  const bool lock = (Byte(control, 2) & 1) != 0;
+  const std::uint16_t flags = Byte(control, 2);
+  const bool lock = (flags & kLock) != 0;
   const auto task = static_cast<std::int16_t>(Byte(control, 3));
+  const std::uint16_t period = Byte(control, 4);
   const Directory& dir = Dir();
-  fuzz::CheckedNode node(dir.nodelist.c_str(), lock ? dir.system.c_str() : "",
-                         static_cast<std::uint16_t>(options | FrontDoorNode::Closed |
-                                                    (lock ? 0 : FrontDoorNode::NoLockFile)),
-                         task);
+  const std::string frozen = dir.system + "FDNLFREZ.ALL";
+  if ((flags & kFrozen) != 0) fuzz::WriteFile(frozen, "");
+  std::uint32_t allocations = 0;
+  if (period != 0) {
+    fdn::SetAllocationFailure([&](std::size_t) { return ++allocations % period == 0; });
+  }
+  const bool plain = (flags & kPlainConstructor) != 0;
+  fuzz::CheckedNode node =
+      plain ? fuzz::CheckedNode(dir.nodelist.c_str(), "", task)
+            : fuzz::CheckedNode(dir.nodelist.c_str(), lock ? dir.system.c_str() : "",
+                                static_cast<std::uint16_t>(options | FrontDoorNode::Closed |
+                                                           (lock ? 0 : FrontDoorNode::NoLockFile)),
+                                task);
   if (node.Open() == 1) {
     const auto part = [&](std::size_t i) { return i < parts.size() ? parts[i].size() : 0; };
     Run run{node,
@@ -223,10 +306,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             {}};
     run.Everything();
     const std::vector<std::string> texts = Lines(parts.size() > 9 ? parts[9] : "");
+    if ((flags & kFilesVanish) != 0) {
+      for (const char* name : {"NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX", "PHONE.FDA"}) {
+        fuzz::RemoveFile(dir.nodelist + name);
+      }
+    }
     run.Names(texts);
     run.Lookups(texts, control);
     node.CompilerBusy();
+    fuzz::RemoveFile(frozen);
+    node.CompilerBusy();
   }
   node.Close();
+  WhenClosed(node);
+  fdn::SetAllocationFailure(nullptr);
+  fuzz::RemoveFile(frozen);
+  FileObject(dir.nodelist, parts.size() > 1 ? parts[1] : std::string_view{});
+  if ((flags & kLongDirectories) != 0) LongDirectories(dir);
   return 0;
 }

@@ -99,7 +99,16 @@ void ReadMatch(FrontDoorNode& node, FDNFind& find) {
   const FDNPosition position = find.Position();
   if (position == 0) return;
   FDNFind copy;
-  if (copy.SetPosition(position, node) != 1) Finding("position of a match not set again");
+  node.ClearError();
+  if (copy.SetPosition(position, node) != 1) {
+    // Only a failed allocation or an index file gone since may refuse it.
+    const std::int16_t error = node.GetError();
+    if (error == FrontDoorNode::NoMemWork || error == FrontDoorNode::NodelistIdxOpenFailed ||
+        error == FrontDoorNode::UserlistIdxOpenFailed) {
+      return;
+    }
+    Finding("position of a match not set again", error);
+  }
   if (copy.zone != find.zone || copy.net != find.net || copy.node != find.node ||
       copy.point != find.point || copy.recordRef != find.recordRef) {
     Finding("position of a match names another entry");

@@ -21,13 +21,16 @@ std::string ReadOrEmpty(const std::string& path) {
   return Text(fdtest::ReadFile(path));
 }
 
-std::string Control(std::uint16_t options, bool lock, std::uint8_t task) {
+std::string Control(std::uint16_t options, std::uint8_t flags, std::uint8_t task,
+                    std::uint8_t failEvery = 0) {
   std::string control;
   control += static_cast<char>(options & 0xFF);
   control += static_cast<char>(options >> 8);
-  control += static_cast<char>(lock ? 1 : 0);
+  control += static_cast<char>(flags);
   control += static_cast<char>(task);
-  // Positions: entry 0 of page 1 of each index, and one past a page.
+  control += static_cast<char>(failEvery);
+  control += std::string(3, '\0');
+  // Positions: entry 0 of page 1 of each index, one past a page, another index's tag.
   for (std::uint32_t position : {0xFF000100u, 0xFE000100u, 0xFF000220u, 0x01000000u}) {
     for (int shift = 0; shift < 32; shift += 8) control += static_cast<char>(position >> shift);
   }
@@ -39,8 +42,19 @@ fdtest::Nodelist Sample(int fanout, int nets, int nodesPerNet) {
   list.nodelistFanout = fanout;
   list.userlistFanout = fanout;
   list.phoneFanout = fanout;
-  list.phoneRules = {{"DOM", "0", 5},  {"INTL", "00", 40}, {"49", "0", 10},
-                     {"49-89", "", 2}, {"1-", "001-", 60}, {"44-20", "0044-20-", 30}};
+  // "=" records send the translation back to a shorter prefix; -32768 and -1 stand for the
+  // defaults' costs; "Internet" and "/" shape the dialled text.
+  list.phoneRules = {{"DOM", "0", 5},
+                     {"INTL", "00", 40},
+                     {"49", "0", 10},
+                     {"49-89", "", 2},
+                     {"49-89-55", "=", 3},
+                     {"49-89-555", "=", -1},
+                     {"1-", "001-", 60},
+                     {"44-20", "0044-20-", 30},
+                     {"31", "Internet", 0},
+                     {"33", "00-33-/#", -32768},
+                     {"39", "Internet0039/9", 4}};
   int k = 0;
   for (std::uint16_t zone = 1; zone <= 2; ++zone) {
     list.systems.push_back({.address = {zone, zone, 0, 0}, .sysop = "Zone_Coordinator"});
@@ -51,14 +65,16 @@ fdtest::Nodelist Sample(int fanout, int nets, int nodesPerNet) {
         const auto node = static_cast<std::uint16_t>(f * 3);
         const fdtest::Source sources[] = {fdtest::Source::Raw, fdtest::Source::NodeFda,
                                           fdtest::Source::NetPvt};
-        list.systems.push_back(
-            {.address = {zone, net, node, 0},
-             .source = sources[k % 3],
-             .sysop = "Sysop_" + std::to_string(k % 7) + "_Name",
-             .phone = k % 4 == 0 ? "-Unpublished-" : "49-89-" + std::to_string(5550 + k),
-             .speed = k % 2 == 0 ? 9600u : 33600u,
-             .flags = k % 2 == 0 ? "CM,XA,V34" : "MO,V32B,ZYX",
-             .modemFlags = static_cast<std::uint32_t>(k * 2654435761u)});
+        list.systems.push_back({.address = {zone, net, node, 0},
+                                .source = sources[k % 3],
+                                .sysop = "Sysop_" + std::to_string(k % 7) + "_Name",
+                                .phone = k % 4 == 0   ? "-Unpublished-"
+                                         : k % 4 == 1 ? "49-89-" + std::to_string(5550 + k)
+                                         : k % 4 == 2 ? "31-20-" + std::to_string(100 + k)
+                                                      : "33-1-" + std::to_string(200 + k),
+                                .speed = k % 2 == 0 ? 9600u : 33600u,
+                                .flags = k % 2 == 0 ? "CM,XA,V34" : "MO,V32B,ZYX",
+                                .modemFlags = static_cast<std::uint32_t>(k * 2654435761u)});
         if (f % 2 == 1) {
           for (std::uint16_t p = 1; p <= 3; ++p) {
             list.systems.push_back({.address = {zone, net, node, p},
@@ -117,6 +133,52 @@ Written SharedChain() {
     nodes.pages.push_back(nodePage);
     users.pages.push_back(userPage);
   }
+  Written written = WriteSample(Sample(32, 1, 2));
+  written.files[0] = Text(fdtest::Encode(nodes));
+  written.files[1] = Text(fdtest::Encode(users));
+  return written;
+}
+
+// USERLIST.FDX with two pages a level whose children alternate, all of one name, which only
+// the step bound stops; NODELIST.FDX with entries out of order in one leaf.
+Written SharedByTurns() {
+  fdtest::UserlistIndex users;
+  for (int level = 1; level <= 5; ++level) {
+    for (int side = 0; side < 2; ++side) {
+      const auto below = [&](int i) -> std::uint32_t {
+        return level == 5 ? 0 : static_cast<std::uint32_t>(2 * level + 1 + i % 2);
+      };
+      fdtest::Page<fdtest::UserEntry> page{.leftChild = below(0)};
+      for (int i = 0; i < 32; ++i) {
+        fdtest::UserEntry user;
+        user.nameKey = fdtest::MakeNameKey("John Doe");
+        user.address = {1, 1, static_cast<std::uint16_t>(level * 100 + side * 50 + i), 0};
+        user.recordRef = 0x01000001;
+        user.rightChild = below(i + 1);
+        page.entries.push_back(user);
+      }
+      users.pages.push_back(page);
+    }
+  }
+  fdtest::NodelistIndex nodes;
+  fdtest::Page<fdtest::NodeEntry> leaf;
+  for (const fdtest::Address& a : std::vector<fdtest::Address>{{1, 1, 0, 0},
+                                                               {1, 1, 1, 0},
+                                                               {1, 1, 1, 1},
+                                                               {1, 1, 1, 5},
+                                                               {1, 1, 1, 3},
+                                                               {1, 1, 0, 7},
+                                                               {1, 1, 2, 0},
+                                                               {1, 1, 2, 0},
+                                                               {1, 2, 0, 0},
+                                                               {1, 1, 9, 0},
+                                                               {2, 2, 0, 0}}) {
+    fdtest::NodeEntry entry;
+    entry.address = a;
+    entry.recordRef = 0x01000001;
+    leaf.entries.push_back(entry);
+  }
+  nodes.pages.push_back(leaf);
   Written written = WriteSample(Sample(32, 1, 2));
   written.files[0] = Text(fdtest::Encode(nodes));
   written.files[1] = Text(fdtest::Encode(users));
@@ -189,15 +251,29 @@ int main(int argc, char** argv) {
     samples.push_back(WriteSample(list));
   }
   samples.push_back(SharedChain());
+  samples.push_back(SharedByTurns());
 
   int number = 0;
-  const std::uint16_t options[] = {0, 0x00FF, 0x0700, 0x0001};
+  const std::string texts =
+      "Sysop 3 Name\nPoint_\n49-89-5551\n49-99-1234\n1-212-555\n31-20-1\n33-1-2\n7-495-1\n";
+  struct Variant {
+    std::uint16_t options;
+    std::uint8_t flags;
+    std::uint8_t failEvery;
+  };
+  // Options: none, every file opened for each operation, no resident roots, and the index alone
+  // on demand. Flags as the directory target reads them.
+  const Variant variants[] = {{0, 1 | 4, 0}, {0x00FF, 8, 0}, {0x0700, 2, 0}, {0x0001, 16, 0},
+                              {0, 0, 0},     {0, 1, 7},      {0x00FF, 0, 3}};
   for (std::size_t s = 0; s < samples.size(); ++s) {
-    std::vector<std::string> parts = {
-        Control(options[s % 4], s == 0, static_cast<std::uint8_t>(s))};
-    parts.insert(parts.end(), samples[s].files.begin(), samples[s].files.end());
-    parts.push_back("Sysop 3 Name\nPoint_\n49-89-5551\n1-212-555\nZone,\n");
-    Put(directory, number, fuzz::Join(parts));
+    for (std::size_t v = s; v < std::size(variants); v += samples.size()) {
+      const Variant& variant = variants[v];
+      std::vector<std::string> parts = {
+          Control(variant.options, variant.flags, static_cast<std::uint8_t>(s), variant.failEvery)};
+      parts.insert(parts.end(), samples[s].files.begin(), samples[s].files.end());
+      parts.push_back(texts);
+      Put(directory, number, fuzz::Join(parts));
+    }
   }
 
   number = 0;
