@@ -26,7 +26,7 @@ configure() {  # build directory, then extra cmake arguments
   cmake --build "$dir" -j "$jobs" --target directory_fuzzer pages_fuzzer config_fuzzer fuzz_seeds
 }
 
-build=build/fuzz
+build=${KESTREL_FUZZ_BUILD:-build/fuzz}
 artifacts=$root/$build/artifacts
 fuzz_options=(-timeout=25 -rss_limit_mb=2048 -print_final_stats=1)
 
@@ -36,7 +36,7 @@ case "$mode" in
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
     mkdir -p "$artifacts"
-    declare -A runs=([directory]=6000 [pages]=40000 [config]=40000)
+    declare -A runs=([directory]=12000 [pages]=40000 [config]=40000)
     run() {  # target
       mkdir -p "$work/$1"
       "$build/fuzz/$1_fuzzer" -runs="${runs[$1]}" -seed=1 "${fuzz_options[@]}" \
