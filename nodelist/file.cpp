@@ -224,15 +224,18 @@ std::int64_t FDNFile::BufferedRead(std::uint64_t offset, void* buffer, std::size
 }
 
 std::int32_t FDNFile::Size() {
-  if (Seek(0, 2) == 0) return -1;
-  const long length = std::ftell(stream);
-  if (length < 0) {
-    SetError(ErrorNumber(errno));
+  if (stream == nullptr) {
+    SetError(ErrorNumber(EBADF));
     return -1;
   }
-  if (length > std::numeric_limits<std::int32_t>::max()) {
+  std::uint64_t size = 0;
+  if (const int error = platform::StreamSize(stream, size); error != 0) {
+    SetError(ErrorNumber(error));
+    return -1;
+  }
+  if (size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
     SetError(ErrorNumber(EOVERFLOW));
     return -1;
   }
-  return static_cast<std::int32_t>(length);
+  return static_cast<std::int32_t>(size);
 }

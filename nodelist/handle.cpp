@@ -79,7 +79,7 @@ FDNFind::FDNFind()
       atEnd(1),
       stamp(0),
       owner(nullptr),
-      stepsLeft(0) {}
+      stepsLeft(fdn::kStepsNotCounted) {}
 
 int FDNFind::Accept() { return 1; }
 

@@ -95,7 +95,8 @@ Descent DescendByName(FrontDoorNode& self, FDNFind& find, const char* key, std::
 // bound (equal names met again through shared pages) ends the search with error 24.
 int NameStep(FrontDoorNode& self, FDNFind& find) {
   if (self.NextNameMatch(find) != 0) return 1;
-  if (fdn::CountStep(find)) return 0;
+  const bool onDemand = (self.options & FrontDoorNode::UserlistIdxOnDemand) != 0;
+  if (fdn::CountStep(find, self.userlistIdx, onDemand, fdn::kUserlistPageSize)) return 0;
   find.depth = 0;
   find.recordRef = 0;
   find.atEnd = 1;
@@ -191,8 +192,7 @@ int FrontDoorNode::FindSysop(FDNFind& find, const char* name) {
   find.depth = 0;
   find.kind = FDNFind::SysopKind;
   find.atEnd = 0;
-  const bool onDemand = (options & UserlistIdxOnDemand) != 0;
-  fdn::StartStepCount(find, fdn::EntryCapacity(userlistIdx, onDemand, fdn::kUserlistPageSize));
+  fdn::StartStepCount(find);
   char key[16];
   BuildNameKey(name, key);
   if (SearchNameIndex(key, fdn::RootPage(userlistHeader), find) == 0) {

@@ -71,8 +71,8 @@ class FDNFile {
   int ReadRecordAt(std::uint64_t offset, void* buffer, std::uint16_t size);
 
   static constexpr std::size_t kBlockSize = 16384;  // the block buffer of ReadBufferedAt
-  // The file's length in bytes (the position is left at the end); -1 without a stream or when
-  // the length cannot be told or does not fit 32 bits signed.
+  // The file's length in bytes, the position left as it is; -1 without a stream or when the
+  // length cannot be told or does not fit 32 bits signed.
   std::int32_t Size();
 
   char path[kFDNPathSize];
@@ -149,9 +149,9 @@ class FDNFind {
   std::int16_t atEnd;
   std::int32_t stamp;
   FrontDoorNode* owner;
-  // Successor steps the search may still take: a walk or name search starts with one fewer than
-  // its index can hold entries and ends with the index's error when it would take one more, as
-  // it then goes round a damaged tree.
+  // Successor steps the search may still take: a walk or name search may take one fewer than
+  // its index can hold entries (counted from its first step) and ends with the index's error
+  // when it would take one more, as it then goes round a damaged tree.
   std::uint32_t stepsLeft;
 };
 

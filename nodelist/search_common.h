@@ -154,14 +154,19 @@ PathStep StepPath(FrontDoorNode& node, FDNFind& find, const IndexTree& index, st
 // cannot be told gives the largest file the page fetch reads.
 std::uint32_t EntryCapacity(FDNFile& file, bool onDemand, std::uint32_t pageSize);
 
-// Sets the steps a walk or name search starting on the handle may take: one fewer than the
-// index can hold entries, since the search reaches its first entry by a descent.
-inline void StartStepCount(FDNFind& find, std::uint32_t capacity) {
-  find.stepsLeft = capacity > 0 ? capacity - 1 : 0;
-}
+// A search's steps are counted from its first step on, which asks the index's size: a search
+// that takes none (an exact lookup, a name found at once) costs no look at the file.
+inline constexpr std::uint32_t kStepsNotCounted = 0xFFFFFFFF;
 
-// Counts a step that moved the handle; false when the search has no step left.
-inline bool CountStep(FDNFind& find) {
+inline void StartStepCount(FDNFind& find) { find.stepsLeft = kStepsNotCounted; }
+
+// Counts a step that moved the handle; false when the search has no step left. A search may take
+// one step fewer than the index can hold entries, since it reaches its first entry by a descent.
+inline bool CountStep(FDNFind& find, FDNFile& file, bool onDemand, std::uint32_t pageSize) {
+  if (find.stepsLeft == kStepsNotCounted) {
+    const std::uint32_t capacity = EntryCapacity(file, onDemand, pageSize);
+    find.stepsLeft = capacity > 0 ? capacity - 1 : 0;
+  }
   if (find.stepsLeft == 0) return false;
   --find.stepsLeft;
   return true;

@@ -47,7 +47,9 @@ std::int32_t Search(FrontDoorNode& self, FDNFind& find, std::uint16_t zone, std:
 // walk's bound ends it as a damaged index.
 bool Step(FrontDoorNode& self, FDNFind& find) {
   if (self.NextAddressEntry(find, nullptr) != 0) return false;
-  return fdn::CountStep(find) || Damaged(self, find);
+  const bool onDemand = (self.options & FrontDoorNode::NodelistIdxOnDemand) != 0;
+  return fdn::CountStep(find, self.nodelistIdx, onDemand, fdn::kNodelistPageSize) ||
+         Damaged(self, find);
 }
 
 // Puts the handle on the first entry after the given address: true when there is one.
@@ -120,12 +122,6 @@ int Finish(FDNFind& find, bool found) {
   return 1;
 }
 
-// The steps a search of NODELIST.FDX starting now may take.
-void StartSteps(FrontDoorNode& self, FDNFind& find) {
-  const bool onDemand = (self.options & FrontDoorNode::NodelistIdxOnDemand) != 0;
-  fdn::StartStepCount(find, fdn::EntryCapacity(self.nodelistIdx, onDemand, fdn::kNodelistPageSize));
-}
-
 // The walks from their start, shared by the Find operations and the continuations.
 int Zones(FrontDoorNode& self, FDNFind& find, std::uint16_t afterZone) {
   find.kind = FDNFind::ZonesKind;
@@ -155,7 +151,7 @@ int FrontDoorNode::FindNode(FDNFind& find, std::uint16_t zone, std::uint16_t net
                             std::uint16_t node, std::uint16_t point) {
   if (fdn::RefuseClosed(*this, find, false)) return 1;
   find.kind = FDNFind::NodeKind;
-  StartSteps(*this, find);
+  fdn::StartStepCount(find);
   const std::int32_t result = Search(*this, find, zone, net, node, point);
   if (result == 0 || result == -1) return 1;
   return find.Accept() ? 0 : 1;
@@ -163,27 +159,27 @@ int FrontDoorNode::FindNode(FDNFind& find, std::uint16_t zone, std::uint16_t net
 
 int FrontDoorNode::FindZones(FDNFind& find, std::uint16_t afterZone) {
   if (fdn::RefuseClosed(*this, find, true)) return 1;
-  StartSteps(*this, find);
+  fdn::StartStepCount(find);
   return Zones(*this, find, afterZone);
 }
 
 int FrontDoorNode::FindNets(FDNFind& find, std::uint16_t zone, std::uint16_t afterNet) {
   if (fdn::RefuseClosed(*this, find, true)) return 1;
-  StartSteps(*this, find);
+  fdn::StartStepCount(find);
   return Nets(*this, find, zone, afterNet);
 }
 
 int FrontDoorNode::FindNodes(FDNFind& find, std::uint16_t zone, std::uint16_t net,
                              std::uint16_t firstNode) {
   if (fdn::RefuseClosed(*this, find, true)) return 1;
-  StartSteps(*this, find);
+  fdn::StartStepCount(find);
   return Nodes(*this, find, zone, net, firstNode);
 }
 
 int FrontDoorNode::FindPoints(FDNFind& find, std::uint16_t zone, std::uint16_t net,
                               std::uint16_t node, std::uint16_t firstPoint) {
   if (fdn::RefuseClosed(*this, find, true)) return 1;
-  StartSteps(*this, find);
+  fdn::StartStepCount(find);
   find.kind = FDNFind::PointsKind;
   find.atEnd = 0;
   find.zone = zone;
