@@ -218,6 +218,22 @@ TEST_F(FileTest, WithoutAStreamSeekAndReadsFailWithBadFileNumber) {
   EXPECT_EQ(std::string(buffer, 4), "xxxx");
 }
 
+// The size comes from the file, and the next read goes on where the last one stopped.
+TEST_F(FileTest, SizeLeavesThePositionWhereItWas) {
+  WatchedFile file;
+  Name(file, "DATA.BIN");
+  EXPECT_EQ(file.Size(), -1);
+  EXPECT_EQ(file.seen, (std::vector<std::int16_t>{EBADF}));
+  ASSERT_EQ(file.Open(), 1);
+  char bytes[4] = {};
+  ASSERT_EQ(file.Read(bytes, 1, 3, 1), 1);
+  EXPECT_EQ(file.Size(), 10);
+  ASSERT_EQ(file.Read(bytes, 1, 3, 1), 1);
+  EXPECT_EQ(std::string(bytes, 3), "345");
+  fdtest::WriteFile(temp_ / "DATA.BIN", std::string(741 * 3, 'x'));
+  EXPECT_EQ(file.Size(), 741 * 3);
+}
+
 TEST_F(FileTest, ReadSomeReturnsTheBytesThereAre) {
   FDNFile file;
   Name(file, "DATA.BIN");
