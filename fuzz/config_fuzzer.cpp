@@ -82,6 +82,17 @@ void TakeEnvironment(Setup& setup, std::string_view text) {
   }
 }
 
+// Entries of the nodelist made for the run: two nodes, each with three points.
+constexpr std::uint32_t kEntries = 8;
+
+// The export of one System line, which walks the points of its node: a walk that reports more
+// lines than the nodelist has entries is a finding.
+std::uint32_t CheckedExport(const char* systemValue, std::FILE* outbound) {
+  const std::uint32_t lines = ExportSystem(systemValue, outbound);
+  if (lines > kEntries) fuzz::Finding("export past the entries of its nodelist", lines);
+  return lines;
+}
+
 bool PlainNameCharacter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == ' ' ||
          c == '.' || c == '-' || c == '_';
@@ -142,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* config = std::fopen(configPath.c_str(), "rb");
   if (config == nullptr) fuzz::Finding("cannot read the scratch configuration");
   ConfigRun run;
-  RunConfigLoop(config, run, ExportSystem, setup.console);
+  RunConfigLoop(config, run, CheckedExport, setup.console);
   std::fclose(config);
   CloseOutbound(run);
   if (run.outboundPath[0] != '\0' && std::strpbrk(run.outboundPath + 2, "/\\:") != nullptr) {
