@@ -1,6 +1,7 @@
 // A whole nodelist directory from one input: the input's parts are the files of the directory,
-// opened through the public interface, then every search and walk run to its end with every
-// accessor of every match.
+// opened through the public interface, then every walk run to its end (the records, flags, phone
+// translation and position of its first few matches read), the name and address lookups, the
+// positions the input names, and the operations of the object once closed.
 //
 // Input: control bytes, then the files, each part after the marker: NODELIST.FDX, USERLIST.FDX,
 // PHONE.FDX, PHONE.FDA, FDNODE.FDA, the raw nodelist (named after the extension NODELIST.FDX
