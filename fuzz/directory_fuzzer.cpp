@@ -58,7 +58,7 @@ std::uint16_t Byte(std::string_view part, std::size_t i) {
 // The raw nodelist's name as the open will form it, or empty when the extension would not name
 // a file inside the directory (the open then finds no raw nodelist, which is fine).
 std::string RawName(std::string_view index) {
-  const std::size_t field = 256;
+  const std::size_t field = fdn::kNodelistExtension;
   if (index.size() < field + 4) return "NODELIST.";
   const std::size_t length = static_cast<std::uint8_t>(index[field]);
   if (length > 3) return "";
