@@ -20,6 +20,7 @@
 #include "nodelist/nodelist.h"
 #include "platform/platform.h"
 #include "platform/positioned_read.h"
+#include "platform/stream_size.h"
 
 namespace {
 

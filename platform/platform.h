@@ -50,10 +50,6 @@ enum class Share {
 // Returns null with errno set on failure.
 std::FILE* OpenShared(const char* dosPath, const char* mode, Share share);
 
-// The size in bytes of the file an open stream reads, leaving the stream's position and buffer
-// as they are. Returns 0 and fills size, or an error number.
-int StreamSize(std::FILE* stream, std::uint64_t& size);
-
 // Creates an empty file that must not exist yet (atomic: two processes never both succeed).
 // The last component is created in upper case, as a DOS task would create it, and the name
 // counts as taken when any letter-case variant of it exists (EEXIST). Returns 0 or an errno.

@@ -1,11 +1,10 @@
-// The size of the file under an open stream, from the file itself rather than by moving the
-// stream, so that its read buffer stays valid.
+// The size of the file under an open stream, POSIX form: fstat of its descriptor.
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/platform.h"
+#include "platform/stream_size.h"
 
 namespace platform {
 
