@@ -168,6 +168,26 @@ struct Run {
     Points(1, 1, 1);
   }
 
+  // The walks and a name search again with a handle that takes every other entry, so that
+  // the searches step past refused ones.
+  void Choosy() {
+    struct EveryOther : FDNFind {
+      int Accept() override { return (++asked & 1) != 0 ? 1 : 0; }
+      unsigned asked = 0;
+    };
+    const auto walk = [&](const std::function<int(FDNFind&)>& start, bool addresses) {
+      EveryOther find;
+      fuzz::Walk(
+          node, find, [&] { return start(find); },
+          {addresses ? nodelistEntries : userlistEntries, addresses}, nullptr);
+    };
+    walk([&](FDNFind& f) { return node.FindZones(f); }, true);
+    walk([&](FDNFind& f) { return node.FindNets(f, 1); }, true);
+    walk([&](FDNFind& f) { return node.FindNodes(f, 1, 1); }, true);
+    walk([&](FDNFind& f) { return node.FindPoints(f, 1, 1, 1); }, true);
+    walk([&](FDNFind& f) { return node.FindSysop(f, "_"); }, false);
+  }
+
   void Names(const std::vector<std::string>& texts) {
     std::vector<std::string> names = sysops;
     names.insert(names.end(), texts.begin(), texts.end());
@@ -234,6 +254,7 @@ void FileObject(const std::string& dir, std::string_view index) {
   file.SetPath(dir.c_str(), index.empty() ? "MISSING" : "NODELIST.FDX");
   if (file.Open() == 0) return;
   file.Seek(3, 1);
+  file.Seek(0, 2);
   file.Seek(0, 9);
   file.Seek(-5, 0);
   file.Read(bytes, 2, 8, 1);
@@ -306,6 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::Capacity(part(2), fdn::kUserlistPageSize),
             {}};
     run.Everything();
+    run.Choosy();
     const std::vector<std::string> texts = Lines(parts.size() > 9 ? parts[9] : "");
     if ((flags & kFilesVanish) != 0) {
       for (const char* name : {"NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX", "PHONE.FDA"}) {
