@@ -326,6 +326,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::Capacity(part(1), fdn::kNodelistPageSize),
             fuzz::Capacity(part(2), fdn::kUserlistPageSize),
             {}};
+    char lockPath[kFDNPathSize];
+    node.HoldsLockFile();
+    node.LockCreateError();
+    node.LockFilePath(lockPath, sizeof lockPath);
+    node.LockFilePath(lockPath, 4);
     run.Everything();
     run.Choosy();
     const std::vector<std::string> texts = Lines(parts.size() > 9 ? parts[9] : "");

@@ -50,6 +50,8 @@ fdtest::Nodelist Sample(int fanout, int nets, int nodesPerNet) {
                      {"49-89", "", 2},
                      {"49-89-55", "=", 3},
                      {"49-89-555", "=", -1},
+                     {"49-89-5", "=", 7},
+                     {"49-89-5555", "=", 9},
                      {"1-", "001-", 60},
                      {"44-20", "0044-20-", 30},
                      {"31", "Internet", 0},
@@ -255,7 +257,8 @@ int main(int argc, char** argv) {
 
   int number = 0;
   const std::string texts =
-      "Sysop 3 Name\nPoint_\n49-89-5551\n49-99-1234\n1-212-555\n31-20-1\n33-1-2\n7-495-1\n";
+      "Sysop 3 "
+      "Name\nPoint_\n49-89-5551\n49-89-55551\n49-99-1234\n1-212-555\n31-20-1\n33-1-2\n7-495-1\n";
   struct Variant {
     std::uint16_t options;
     std::uint8_t flags;
