@@ -12,7 +12,8 @@
 // Flags: bit 0 takes a task lock file; bit 1 opens with the constructor that takes no options
 // (a lock file, but no system directory); bit 2 puts FrontDoor's freeze file in the system
 // directory for the busy test; bit 3 removes the index files before the last searches; bit 4
-// also opens an object whose directories do not fit their fields.
+// also opens an object whose directories do not fit their fields; bit 5 runs everything on the
+// library's page cache, with a budget of 4 KiB times the byte after the period.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -99,7 +100,7 @@ std::vector<std::string> Lines(std::string_view text) {
 }
 
 struct Run {
-  fuzz::CheckedNode& node;
+  FrontDoorNode& node;
   std::uint32_t nodelistEntries;
   std::uint32_t userlistEntries;
   std::vector<std::string> sysops;
@@ -236,6 +237,7 @@ enum Flag : std::uint8_t {
   kFrozen = 4,
   kFilesVanish = 8,
   kLongDirectories = 16,
+  kPageCache = 32,
 };
 
 // The file object on its own: a name that does not fit, operations without a stream, and reads,
@@ -296,30 +298,13 @@ void LongDirectories(const Directory& dir) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::vector<std::string_view> parts = fuzz::Split(data, size);
-  const std::string_view control = parts[0];
-  WriteDirectory(parts);
-  const std::uint16_t options =
-      static_cast<std::uint16_t>((Byte(control, 0) | Byte(control, 1) << 8) & 0x07FF);
-  const std::uint16_t flags = Byte(control, 2);
-  const bool lock = (flags & kLock) != 0;
-  const auto task = static_cast<std::int16_t>(Byte(control, 3));
-  const std::uint16_t period = Byte(control, 4);
+namespace {
+
+// Opens node and runs everything on it, then the operations of the closed object.
+void RunOn(FrontDoorNode& node, const std::vector<std::string_view>& parts, std::uint16_t flags) {
   const Directory& dir = Dir();
+  const std::string_view control = parts[0];
   const std::string frozen = dir.system + "FDNLFREZ.ALL";
-  if ((flags & kFrozen) != 0) fuzz::WriteFile(frozen, "");
-  std::uint32_t allocations = 0;
-  if (period != 0) {
-    fdn::SetAllocationFailure([&](std::size_t) { return ++allocations % period == 0; });
-  }
-  const bool plain = (flags & kPlainConstructor) != 0;
-  fuzz::CheckedNode node =
-      plain ? fuzz::CheckedNode(dir.nodelist.c_str(), "", task)
-            : fuzz::CheckedNode(dir.nodelist.c_str(), lock ? dir.system.c_str() : "",
-                                static_cast<std::uint16_t>(options | FrontDoorNode::Closed |
-                                                           (lock ? 0 : FrontDoorNode::NoLockFile)),
-                                task);
   if (node.Open() == 1) {
     const auto part = [&](std::size_t i) { return i < parts.size() ? parts[i].size() : 0; };
     Run run{node,
@@ -347,6 +332,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   node.Close();
   WhenClosed(node);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::vector<std::string_view> parts = fuzz::Split(data, size);
+  const std::string_view control = parts[0];
+  WriteDirectory(parts);
+  const std::uint16_t options =
+      static_cast<std::uint16_t>((Byte(control, 0) | Byte(control, 1) << 8) & 0x07FF);
+  const std::uint16_t flags = Byte(control, 2);
+  const bool lock = (flags & kLock) != 0;
+  const auto task = static_cast<std::int16_t>(Byte(control, 3));
+  const std::uint16_t period = Byte(control, 4);
+  const Directory& dir = Dir();
+  const std::string frozen = dir.system + "FDNLFREZ.ALL";
+  if ((flags & kFrozen) != 0) fuzz::WriteFile(frozen, "");
+  std::uint32_t allocations = 0;
+  if (period != 0) {
+    fdn::SetAllocationFailure([&](std::size_t) { return ++allocations % period == 0; });
+  }
+  const auto opts = static_cast<std::uint16_t>(options | FrontDoorNode::Closed |
+                                               (lock ? 0 : FrontDoorNode::NoLockFile));
+  const char* system = lock ? dir.system.c_str() : "";
+  if ((flags & kPlainConstructor) != 0) {
+    fuzz::CheckedNode node(dir.nodelist.c_str(), "", task);
+    RunOn(node, parts, flags);
+  } else if ((flags & kPageCache) != 0) {
+    fuzz::CheckedCachedNode node(dir.nodelist.c_str(), system, opts, task);
+    node.SetCacheBudget(std::size_t{Byte(control, 5)} * 4096);
+    RunOn(node, parts, flags);
+    node.SetCacheBudget(fdn::kNodelistPageSize);
+  } else {
+    fuzz::CheckedNode node(dir.nodelist.c_str(), system, opts, task);
+    RunOn(node, parts, flags);
+  }
   fdn::SetAllocationFailure(nullptr);
   fuzz::RemoveFile(frozen);
   FileObject(dir.nodelist, parts.size() > 1 ? parts[1] : std::string_view{});

@@ -54,16 +54,14 @@ std::uint32_t Capacity(std::size_t size, std::uint32_t pageSize) {
   return pages > 1 ? static_cast<std::uint32_t>((pages - 1) * 32) : 0;
 }
 
-std::int16_t CheckedNode::OnError(std::int16_t code) {
+void CheckError(const FrontDoorNode& node, std::int16_t code) {
   if (code < 1 || code > 31) Finding("error code outside 1 to 31", code);
-  // What a caller's message would take from the code.
-  const char* meaning = ErrorMeaning(code);
+  const char* meaning = FrontDoorNode::ErrorMeaning(code);
   if (meaning == nullptr || meaning[0] == '\0') Finding("an error code without a meaning", code);
-  const FDNFile* file = ErrorFile(code);
+  const FDNFile* file = node.ErrorFile(code);
   if (file != nullptr && std::memchr(file->path, '\0', sizeof file->path) == nullptr) {
     Finding("the file of an error without its name's end", code);
   }
-  return FrontDoorNode::OnError(code);
 }
 
 namespace {

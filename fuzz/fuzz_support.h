@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fuzz/parts.h"
+#include "nodelist/cached_node.h"
 #include "nodelist/nodelist.h"
 
 namespace fuzz {
@@ -31,11 +32,28 @@ void RemoveFile(const std::string& path);
 // The entries an index file of size bytes can hold: its pages after the header, times 32.
 std::uint32_t Capacity(std::size_t size, std::uint32_t pageSize);
 
+// Checks an error code given to node's error hook, and what a caller's message would take
+// from it.
+void CheckError(const FrontDoorNode& node, std::int16_t code);
+
 // A nodelist object whose error hook checks every code it is given.
 class CheckedNode : public FrontDoorNode {
  public:
   using FrontDoorNode::FrontDoorNode;
-  std::int16_t OnError(std::int16_t code) override;
+  std::int16_t OnError(std::int16_t code) override {
+    CheckError(*this, code);
+    return FrontDoorNode::OnError(code);
+  }
+};
+
+// The same with the library's page cache on the lookup and store hooks.
+class CheckedCachedNode : public FDNCachedNode {
+ public:
+  using FDNCachedNode::FDNCachedNode;
+  std::int16_t OnError(std::int16_t code) override {
+    CheckError(*this, code);
+    return FDNCachedNode::OnError(code);
+  }
 };
 
 struct WalkLimits {

@@ -29,7 +29,8 @@ std::string Control(std::uint16_t options, std::uint8_t flags, std::uint8_t task
   control += static_cast<char>(flags);
   control += static_cast<char>(task);
   control += static_cast<char>(failEvery);
-  control += std::string(3, '\0');
+  control += static_cast<char>(flags & 32 ? (options == 0 ? 2 : 64) : 0);  // cache budget / 4 KiB
+  control += std::string(2, '\0');
   // Positions: entry 0 of page 1 of each index, one past a page, another index's tag.
   for (std::uint32_t position : {0xFF000100u, 0xFE000100u, 0xFF000220u, 0x01000000u}) {
     for (int shift = 0; shift < 32; shift += 8) control += static_cast<char>(position >> shift);
@@ -267,7 +268,7 @@ int main(int argc, char** argv) {
   // Options: none, every file opened for each operation, no resident roots, and the index alone
   // on demand. Flags as the directory target reads them.
   const Variant variants[] = {{0, 1 | 4, 0}, {0x00FF, 8, 0}, {0x0700, 2, 0}, {0x0001, 16, 0},
-                              {0, 0, 0},     {0, 1, 7},      {0x00FF, 0, 3}};
+                              {0, 32, 0},    {0, 1, 7},      {0x00FF, 0, 3}, {0x0700, 32, 0}};
   for (std::size_t s = 0; s < samples.size(); ++s) {
     for (std::size_t v = s; v < std::size(variants); v += samples.size()) {
       const Variant& variant = variants[v];
