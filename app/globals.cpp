@@ -1,7 +1,5 @@
 #include "app/globals.h"
 
-WatchedNodelist gNodelist;
-
 char gConfigPath[kPathField] = {};
 char gProgramDir[kPathField] = {};
 char gSystemPath[kPathField] = {};

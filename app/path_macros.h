@@ -1,4 +1,4 @@
-// Path macros in FrontDoor's paths: "$[" name "]".
+// Path macros in FrontDoor's paths: "$[" name "]" (expanded by nodelist/setup_file.h).
 //
 //   SYSPATH  the current system path field (gSystemPath), as stored
 //   PADTASK  the TASK variable read as a decimal number, low 16 bits, "%03u"

@@ -5,10 +5,9 @@
 
 #include "app/environment.h"
 #include "app/globals.h"
-#include "app/path_macros.h"
 #include "app/report.h"
-#include "nodelist/allocation.h"
 #include "nodelist/layout.h"
+#include "nodelist/setup_file.h"
 #include "platform/platform.h"
 
 namespace {
@@ -29,77 +28,39 @@ bool BuildFileName(char* name, std::size_t size) {
   return written >= 0 && static_cast<std::size_t>(written) < size;
 }
 
-// Copies the text at offset into field; false when it does not end within the field.
-bool CopyText(const std::uint8_t* block, std::size_t offset, char* field) {
-  const void* end = std::memchr(block + offset, 0, kPathField);
-  if (end == nullptr) return false;
-  std::memcpy(field, block + offset, kPathField);
-  return true;
-}
-
-bool ExpandInPlace(char* field, SetupResult& result, const char* pathName) {
-  char expanded[kPathField];
-  if (ExpandPathMacros(field, expanded, kPathField)) {
-    std::memcpy(field, expanded, kPathField);
-    return true;
-  }
-  result.status = SetupStatus::ExpandedTooLong;
-  result.pathName = pathName;
-  std::memcpy(result.pathAsRead, field, kPathField);
-  return false;
-}
-
-SetupStatus ReadBlock(const char* fileName, std::uint8_t* block, SetupResult& result) {
-  std::FILE* file = platform::OpenShared(fileName, "rb", platform::Share::DenyWrite);
-  if (file == nullptr) return SetupStatus::CannotOpen;
-  result.bytesRead = std::fread(block, 1, fdn::kSetupSize, file);
-  std::fclose(file);
-  return result.bytesRead < fdn::kSetupSize ? SetupStatus::TooShort : SetupStatus::Ok;
-}
-
-void TakePaths(const std::uint8_t* block, SetupResult& result) {
-  struct Field {
-    std::size_t offset;
-    char* field;
-    const char* name;
-  };
-  const Field fields[] = {{fdn::kSetupSystemPath, gSystemPath, "system"},
-                          {fdn::kSetupNodelistPath, gNodelistPath, "nodelist"},
-                          {fdn::kSetupSemaphorePath, gSemaphorePath, "semaphore"}};
-  for (const Field& f : fields) {
-    if (CopyText(block, f.offset, f.field)) continue;
-    result.status = SetupStatus::PathTooLong;
-    result.pathName = f.name;
-    return;
-  }
-}
-
-void ExpandPaths(SetupResult& result) {
-  if (!ExpandInPlace(gSystemPath, result, "system")) return;
-  if (!ExpandInPlace(gSemaphorePath, result, "semaphore")) return;
-  if (!ExpandInPlace(gNodelistPath, result, "nodelist")) return;
-  if (gSemaphorePath[0] == '\0') std::memcpy(gSemaphorePath, gSystemPath, kPathField);
-}
-
 }  // namespace
 
-SetupResult ReadSetup() {
+SetupResult ReadSetupFrom(const char* fileName) {
   static_assert(fdn::kSetupPathField == kPathField);
   SetupResult result;
-  std::uint8_t* block = fdn::AllocateBuffer(fdn::kSetupSize);
-  if (block == nullptr) {
-    result.status = SetupStatus::NoMemory;
+  std::snprintf(result.fileName, sizeof result.fileName, "%s", fileName);
+  if (std::strlen(fileName) >= sizeof result.fileName) {
+    result.status = SetupStatus::FdTooLong;
     return result;
   }
-  if (!BuildFileName(result.fileName, sizeof result.fileName)) {
-    result.status = SetupStatus::FdTooLong;
-  } else {
-    result.status = ReadBlock(result.fileName, block, result);
-  }
-  if (result.status == SetupStatus::Ok) TakePaths(block, result);
-  fdn::FreeBuffer(block);
-  if (result.status == SetupStatus::Ok) ExpandPaths(result);
+  fdn::SetupPaths paths;
+  std::memcpy(paths.system, gSystemPath, kPathField);
+  std::memcpy(paths.semaphore, gSemaphorePath, kPathField);
+  std::memcpy(paths.nodelist, gNodelistPath, kPathField);
+  const fdn::SetupOutcome outcome = fdn::ReadSetupFile(fileName, paths, Env);
+  std::memcpy(gSystemPath, paths.system, kPathField);
+  std::memcpy(gSemaphorePath, paths.semaphore, kPathField);
+  std::memcpy(gNodelistPath, paths.nodelist, kPathField);
+  result.status = outcome.status;
+  result.bytesRead = outcome.bytesRead;
+  result.pathName = outcome.pathName;
+  std::memcpy(result.pathAsRead, outcome.pathAsRead, kPathField);
   return result;
+}
+
+SetupResult ReadSetup() {
+  char fileName[kPathField];
+  if (!BuildFileName(fileName, sizeof fileName)) {
+    SetupResult result;
+    result.status = SetupStatus::FdTooLong;
+    return result;
+  }
+  return ReadSetupFrom(fileName);
 }
 
 void ShowSetupProblem(const SetupResult& result, std::FILE* out) {

@@ -1,23 +1,16 @@
-// FrontDoor's SETUP.FD: the system, semaphore and nodelist paths, with their macros expanded.
+// Finding the nodelist: FrontDoor's SETUP.FD and the system, semaphore and nodelist paths it
+// names, with their macros expanded (nodelist/setup_file.h reads the file), for both programs.
 //
 // SETUP.FD is found in the directory named by FD (a '\' or '/' is put between when the value
-// does not end with one) or else in the current directory, opened deny-write and read as one
-// block of 14699 bytes. The three texts stand at fixed offsets; each must end within the
-// program's 72-byte path field, and must still fit it once its macros are expanded.
+// does not end with one) or else in the current directory.
 #pragma once
 
 #include <cstddef>
 #include <cstdio>
 
-enum class SetupStatus {
-  Ok,
-  NoMemory,         // the block buffer cannot be had
-  CannotOpen,       // SETUP.FD cannot be opened
-  FdTooLong,        // FD plus "\SETUP.FD" does not fit the file name field
-  TooShort,         // the file holds fewer bytes than the block
-  PathTooLong,      // a text at one of the offsets does not end within the path field
-  ExpandedTooLong,  // a path does not fit its field once its macros are expanded
-};
+#include "nodelist/setup_file.h"
+
+using SetupStatus = fdn::SetupStatus;
 
 struct SetupResult {
   SetupStatus status = SetupStatus::Ok;
@@ -29,6 +22,10 @@ struct SetupResult {
 
 // Reads SETUP.FD into gSystemPath, gSemaphorePath and gNodelistPath. Prints nothing.
 SetupResult ReadSetup();
+
+// The same for a SETUP.FD named by the caller (a DOS path of at most 71 characters; a longer one
+// gives FdTooLong).
+SetupResult ReadSetupFrom(const char* fileName);
 
 // Prints the message for a failed ReadSetup (hint lines on stderr).
 void ShowSetupProblem(const SetupResult& result, std::FILE* out);

@@ -94,6 +94,9 @@ bool UpperCaseTable(std::uint8_t upper[128]);
 // The same for a given code page number.
 bool UpperCaseTableFor(int codePage, std::uint8_t upper[128]);
 
+// The code page named by KESTREL_CODEPAGE: 437 when unset or empty, -1 when not a number.
+int ConfiguredCodePage();
+
 // --- Process ---------------------------------------------------------------------------
 
 // From now on a write to a closed pipe or past the file size limit fails with EPIPE or EFBIG

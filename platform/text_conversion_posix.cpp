@@ -1,0 +1,61 @@
+// Code-page conversion with the C library's iconv.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "platform/text_conversion.h"
+
+namespace platform {
+namespace {
+
+// The converter from one encoding to another, made on first use and kept.
+iconv_t Converter(int codePage, bool toUtf8) {
+  static std::map<std::pair<int, bool>, iconv_t> converters;
+  const auto key = std::make_pair(codePage, toUtf8);
+  const auto found = converters.find(key);
+  if (found != converters.end()) return found->second;
+  char name[16];
+  std::snprintf(name, sizeof name, "CP%d", codePage);
+  const iconv_t made = toUtf8 ? iconv_open("UTF-8", name) : iconv_open(name, "UTF-8");
+  converters.emplace(key, made);
+  return made;
+}
+
+bool Convert(int codePage, bool toUtf8, std::string_view in, std::string& out) {
+  out.clear();
+  if (!ConvertsCodePage(codePage)) return false;
+  const iconv_t cd = Converter(codePage, toUtf8);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;  // iconv_open's failure
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
+  std::string buffer(in.size() * 4 + 4, '\0');
+  char* source = const_cast<char*>(in.data());
+  std::size_t sourceLeft = in.size();
+  char* target = buffer.data();
+  std::size_t targetLeft = buffer.size();
+  // Every character of these code pages takes at most 3 bytes of UTF-8 and every UTF-8
+  // character at most 1 byte of them, so the buffer cannot run out (E2BIG).
+  if (iconv(cd, &source, &sourceLeft, &target, &targetLeft) == static_cast<std::size_t>(-1)) {
+    return false;
+  }
+  out.assign(buffer.data(), buffer.size() - targetLeft);
+  return true;
+}
+
+}  // namespace
+
+bool ConvertsCodePage(int codePage) {
+  return codePage == 437 || codePage == 850 || codePage == 866;
+}
+
+bool CodePageToUtf8(int codePage, std::string_view text, std::string& utf8) {
+  return Convert(codePage, true, text, utf8);
+}
+
+bool Utf8ToCodePage(int codePage, std::string_view utf8, std::string& text) {
+  return Convert(codePage, false, utf8, text);
+}
+
+}  // namespace platform
