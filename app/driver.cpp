@@ -149,10 +149,6 @@ void ShowBanner() {
       kProgramName, kVersion);
 }
 
-std::int16_t TaskFromEnvironment() {
-  return static_cast<std::int16_t>(fdn::ReadDecimalLow16(Env("TASK")));
-}
-
 void RunExport() {
   LoadSetup();
   OpenNodelist();

@@ -6,9 +6,6 @@
 // Prints the banner on standard output.
 void ShowBanner();
 
-// The task number from the TASK variable: decimal, low 16 bits; 0 when unset.
-std::int16_t TaskFromEnvironment();
-
 // SETUP.FD, the nodelist open, the configuration loop and the summary. Returns after the
 // summary; every failure ends the program with its exit status (1, 3 or 11).
 void RunExport();

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "nodelist/decimal.h"
 #include "platform/platform.h"
 
 namespace {
@@ -17,3 +18,7 @@ const char* Env(const char* name) {
 }
 
 void SetEnvLookup(std::function<const char*(const char*)> lookup) { Lookup() = std::move(lookup); }
+
+std::int16_t TaskFromEnvironment() {
+  return static_cast<std::int16_t>(fdn::ReadDecimalLow16(Env("TASK")));
+}

@@ -47,6 +47,7 @@ SetupResult ReadSetupFrom(const char* fileName) {
   std::memcpy(gSemaphorePath, paths.semaphore, kPathField);
   std::memcpy(gNodelistPath, paths.nodelist, kPathField);
   result.status = outcome.status;
+  result.errorNumber = outcome.errorNumber;
   result.bytesRead = outcome.bytesRead;
   result.pathName = outcome.pathName;
   std::memcpy(result.pathAsRead, outcome.pathAsRead, kPathField);

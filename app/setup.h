@@ -15,6 +15,7 @@ using SetupStatus = fdn::SetupStatus;
 struct SetupResult {
   SetupStatus status = SetupStatus::Ok;
   char fileName[72] = {};     // the SETUP.FD name that was tried
+  int errorNumber = 0;        // CannotOpen: the system's error number
   std::size_t bytesRead = 0;  // TooShort: how many bytes the file holds
   const char* pathName = "";  // PathTooLong, ExpandedTooLong: "system", "semaphore", "nodelist"
   char pathAsRead[72] = {};   // ExpandedTooLong: the path before expansion

@@ -140,8 +140,8 @@ class Nodelist {
   // The system of exactly this address, or none.
   std::optional<Node> Find(const Address& address);
 
-  Walk Zones();                                  // each zone's own entry z:z/0
-  Walk Nets(std::uint16_t zone);                 // each net's host z:n/0, z:z/0 among them
+  Walk Zones();                                       // each zone's own entry z:z/0
+  Walk Nets(std::uint16_t zone);                      // each net's host z:n/0, z:z/0 among them
   Walk Nodes(std::uint16_t zone, std::uint16_t net);  // the host first, no points
   Walk Points(const Address& node, std::uint16_t firstPoint = 1);  // 0: the node itself first
   // Every system of this sysop, in name-key order. Only the first 15 characters count; a '_'

@@ -11,10 +11,14 @@ constexpr const char* kPartNames[] = {"zone", "net", "node", "point"};
 // The shape each form asks for, for the refusal's wording.
 const char* Shape(AddressForm form) {
   switch (form) {
-    case AddressForm::Zone: return "a zone number";
-    case AddressForm::Net: return "zone:net";
-    case AddressForm::Node: return "zone:net/node";
-    case AddressForm::Full: return "zone:net/node or zone:net/node.point";
+    case AddressForm::Zone:
+      return "a zone number";
+    case AddressForm::Net:
+      return "zone:net";
+    case AddressForm::Node:
+      return "zone:net/node";
+    case AddressForm::Full:
+      return "zone:net/node or zone:net/node.point";
   }
   return "";
 }
@@ -38,8 +42,9 @@ Result<Address, std::string> Address::Parse(std::string_view text, AddressForm f
     }
     if (at == first) return notShape;
     if (value > 65535) {
-      return std::string(kPartNames[count]) + " number " + std::string(text.substr(first, at - first)) +
-             " in " + quoted + " is out of range (0 to 65535)";
+      return std::string(kPartNames[count]) + " number " +
+             std::string(text.substr(first, at - first)) + " in " + quoted +
+             " is out of range (0 to 65535)";
     }
     numbers[count++] = static_cast<std::uint16_t>(value);
     if (at == text.size()) break;

@@ -195,8 +195,8 @@ Dialling Nodelist::Dial(std::string_view number) {
   const std::string text(number);
   if (text.size() > fdn::kPhoneMax) {
     Dialling refused;
-    refused.problem = PlainError("", "a phone number has at most " +
-                                         std::to_string(fdn::kPhoneMax) + " characters");
+    refused.problem = PlainError(
+        "", "a phone number has at most " + std::to_string(fdn::kPhoneMax) + " characters");
     return refused;
   }
   if (text == "DOM" || text == "INTL") {

@@ -80,8 +80,8 @@ bool CopyText(const std::uint8_t* block, std::size_t offset, char* field) {
   return true;
 }
 
-bool ExpandInPlace(char* field, const char* systemPath, const EnvLookup& env,
-                   SetupOutcome& outcome, const char* pathName) {
+bool ExpandInPlace(char* field, const char* systemPath, const EnvLookup& env, SetupOutcome& outcome,
+                   const char* pathName) {
   char expanded[kField];
   if (ExpandPathMacros(field, systemPath, env, expanded, kField)) {
     std::memcpy(field, expanded, kField);
@@ -130,8 +130,8 @@ void ExpandPaths(SetupPaths& paths, const EnvLookup& env, SetupOutcome& outcome)
 
 }  // namespace
 
-bool ExpandPathMacros(const char* path, const char* systemPath, const EnvLookup& env,
-                      char* output, std::size_t limit) {
+bool ExpandPathMacros(const char* path, const char* systemPath, const EnvLookup& env, char* output,
+                      std::size_t limit) {
   Output out(output, limit);
   const char* p = path;
   while (*p != '\0') {

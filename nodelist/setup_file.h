@@ -60,7 +60,7 @@ SetupOutcome ReadSetupFile(const char* fileName, SetupPaths& paths, const EnvLoo
 // Expands path into output, a field of limit bytes (limit >= 1), with systemPath as SYSPATH. The
 // output always ends with a NUL and holds at most limit-1 characters. Returns false when the
 // expansion did not fit and was cut, so that the caller can refuse the path.
-bool ExpandPathMacros(const char* path, const char* systemPath, const EnvLookup& env,
-                      char* output, std::size_t limit);
+bool ExpandPathMacros(const char* path, const char* systemPath, const EnvLookup& env, char* output,
+                      std::size_t limit);
 
 }  // namespace fdn

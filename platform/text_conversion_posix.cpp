@@ -29,7 +29,7 @@ bool Convert(int codePage, bool toUtf8, std::string_view in, std::string& out) {
   if (!ConvertsCodePage(codePage)) return false;
   const iconv_t cd = Converter(codePage, toUtf8);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;  // iconv_open's failure
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);          // a fresh shift state
   std::string buffer(in.size() * 4 + 4, '\0');
   char* source = const_cast<char*>(in.data());
   std::size_t sourceLeft = in.size();

@@ -1,0 +1,11 @@
+// kestrel-query: lookups, walks, sysop searches and phone translation in FrontDoor's compiled
+// nodelist, for a sysop's prompt and for scripts.
+#include "platform/platform.h"
+#include "query/run.h"
+
+int main(int argc, char** argv) {
+  // A closed pipe (kestrel-query zones | head) makes writes fail instead of killing the process,
+  // so the nodelist is still closed and the task lock file deleted.
+  platform::ReportWriteFailuresAsErrors();
+  return query::Run(argc, argv);
+}

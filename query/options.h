@@ -1,0 +1,31 @@
+// The command line of kestrel-query: a command, its arguments and the options, in any order.
+//
+//   kestrel-query [OPTIONS] COMMAND [ARGUMENT]
+//   options: --setup FILE, --nodelist DIR, --system DIR, --no-lock, --json, --raw,
+//            --help (also -h), --version; "--setup=FILE" and the like as well.
+// Every word that begins with "--" is an option, so a dial number such as -Unpublished- or a
+// sysop name is an argument; after "--" every word is an argument.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace query {
+
+struct Options {
+  std::string command;  // empty: none given
+  std::vector<std::string> arguments;
+  std::string setupFile;
+  std::string nodelistDir;
+  std::string systemDir;
+  bool noLock = false;
+  bool json = false;
+  bool raw = false;
+  bool help = false;
+  bool version = false;
+};
+
+// The options, or false with a one-line reason in problem.
+bool ParseOptions(int argc, char** argv, Options& options, std::string& problem);
+
+}  // namespace query

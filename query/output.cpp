@@ -1,0 +1,127 @@
+#include "query/output.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+#include "platform/text_conversion.h"
+
+namespace query {
+namespace {
+
+// Each byte as the character of the same number, in UTF-8.
+std::string BytesAsCharacters(const std::string& bytes) {
+  std::string text;
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else {
+      text += static_cast<char>(0xC0 | (c >> 6));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
+
+// The width of a text on a terminal: its characters, not its bytes (UTF-8 unless raw).
+std::size_t Width(const std::string& text, bool raw) {
+  if (raw) return text.size();
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+std::string CostText(const kestrel::Dialling& dialling) {
+  return dialling.cost ? std::to_string(*dialling.cost) : "none";
+}
+
+}  // namespace
+
+Printer::Printer(std::FILE* out, bool json, bool raw, int codePage)
+    : out_(out), json_(json), raw_(raw), codePage_(codePage) {}
+
+std::string Printer::Text(const std::string& stored) const {
+  if (raw_) return json_ ? BytesAsCharacters(stored) : stored;
+  std::string utf8;
+  if (platform::CodePageToUtf8(codePage_, stored, utf8)) return utf8;
+  return BytesAsCharacters(stored);
+}
+
+void Printer::Line(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), out_);
+  std::fputc('\n', out_);
+}
+
+void Printer::Record(const kestrel::Node& node) {
+  if (json_) {
+    Entry(node);
+    return;
+  }
+  const std::pair<const char*, std::string> fields[] = {
+      {"Address", node.address.ToString()}, {"System", Text(node.system)},
+      {"Location", Text(node.location)},    {"Sysop", Text(node.sysop)},
+      {"Phone", Text(node.phone)},          {"Speed", std::to_string(node.speed)},
+      {"Flags", Text(node.flags)},          {"Dialable", Text(node.dialling.dialable)},
+      {"Cost", CostText(node.dialling)},
+  };
+  for (const auto& [label, value] : fields) {
+    Line(std::string(label) + ":" + std::string(10 - std::char_traits<char>::length(label), ' ') +
+         value);
+  }
+}
+
+void Printer::Entry(const kestrel::Node& node) {
+  if (!json_) {
+    rows_.push_back({node.address.ToString(), Text(node.sysop), Text(node.system)});
+    return;
+  }
+  nlohmann::json object = {
+      {"address", node.address.ToString()},
+      {"system", Text(node.system)},
+      {"location", Text(node.location)},
+      {"sysop", Text(node.sysop)},
+      {"phone", Text(node.phone)},
+      {"speed", node.speed},
+      {"flags", Text(node.flags)},
+      {"dialable", Text(node.dialling.dialable)},
+      {"cost", nullptr},
+  };
+  if (node.dialling.cost) object["cost"] = *node.dialling.cost;
+  Line(object.dump());
+}
+
+void Printer::Dialled(const std::string& number, const kestrel::Dialling& dialling) {
+  if (json_) {
+    nlohmann::json object = {
+        {"number", Text(number)}, {"dialable", Text(dialling.dialable)}, {"cost", nullptr}};
+    if (dialling.cost) object["cost"] = *dialling.cost;
+    Line(object.dump());
+    return;
+  }
+  Line("Number:   " + Text(number));
+  Line("Dialable: " + Text(dialling.dialable));
+  Line("Cost:     " + CostText(dialling));
+}
+
+void Printer::Finish() {
+  std::vector<std::size_t> widths;
+  for (const auto& row : rows_) {
+    widths.resize(std::max(widths.size(), row.size()));
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      widths[i] = std::max(widths[i], Width(row[i], raw_));
+    }
+  }
+  for (const auto& row : rows_) {
+    std::string line;
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      line += row[i];
+      if (i + 1 < row.size()) line += std::string(widths[i] - Width(row[i], raw_) + 2, ' ');
+    }
+    Line(line);
+  }
+  rows_.clear();
+  std::fflush(out_);
+}
+
+}  // namespace query

@@ -1,0 +1,259 @@
+// One run of kestrel-query: the command line, finding and opening the nodelist, the command and
+// its exit status (0 found, 1 nothing found, 2 usage error, 11 nodelist not opened or damaged).
+#include "query/run.h"
+
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/environment.h"
+#include "app/globals.h"
+#include "app/report.h"
+#include "app/setup.h"
+#include "nodelist/kestrel.h"
+#include "nodelist/layout.h"
+#include "platform/platform.h"
+#include "platform/text_conversion.h"
+#include "query/help.h"
+#include "query/options.h"
+#include "query/output.h"
+
+namespace query {
+namespace {
+
+constexpr int kFound = 0;
+constexpr int kNothing = 1;
+constexpr int kUsage = 2;
+constexpr int kNodelistFailed = 11;
+
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr, "kestrel-query: %s (see kestrel-query --help)\n", problem.c_str());
+  return kUsage;
+}
+
+int Nothing(const std::string& what) {
+  std::fprintf(stderr, "kestrel-query: %s\n", what.c_str());
+  return kNothing;
+}
+
+// The open failure, as the export reports it: the line of the export, the file and the reason,
+// and a hint for each unmapped drive.
+int OpenFailed(const kestrel::Error& error, const std::string& nodelistDir,
+               const std::string& systemDir) {
+  std::fprintf(stderr, "Error opening nodelist indices.\n%s\n", error.Message().c_str());
+  ShowDriveHint(nodelistDir.c_str());
+  if (platform::UnmappedDrive(systemDir.c_str()) != platform::UnmappedDrive(nodelistDir.c_str())) {
+    ShowDriveHint(systemDir.c_str());
+  }
+  return kNodelistFailed;
+}
+
+int Damaged(const kestrel::Error& error) {
+  std::fprintf(stderr, "Error reading the nodelist.\n%s\n", error.Message().c_str());
+  return kNodelistFailed;
+}
+
+// A command: what it needs of its arguments, checked before the nodelist is opened, and what it
+// does with the open nodelist.
+struct Request {
+  std::function<int(kestrel::Nodelist&, Printer&)> run;
+};
+
+std::optional<kestrel::Address> ParseArgument(const Options& o, kestrel::AddressForm form,
+                                              const char* what, std::string& problem) {
+  if (o.arguments.size() != 1) {
+    problem = o.command + " takes one argument, " + what;
+    return std::nullopt;
+  }
+  const auto parsed = kestrel::Address::Parse(o.arguments[0], form);
+  if (!parsed) {
+    problem = parsed.error();
+    return std::nullopt;
+  }
+  return *parsed;
+}
+
+// Name and number arguments in the nodelist's code page.
+bool ToCodePage(const Options& o, int codePage, const std::string& text, std::string& stored,
+                std::string& problem) {
+  if (o.raw) {
+    stored = text;
+    return true;
+  }
+  if (platform::Utf8ToCodePage(codePage, text, stored)) return true;
+  problem = "'" + text + "' holds a character that code page " + std::to_string(codePage) +
+            " does not have (or is not UTF-8)";
+  return false;
+}
+
+int Walked(kestrel::Walk walk, Printer& printer, const std::string& nothing) {
+  int count = 0;
+  for (const kestrel::Node& node : walk) {
+    printer.Entry(node);
+    ++count;
+  }
+  printer.Finish();
+  return count > 0 ? kFound : Nothing(nothing);
+}
+
+std::optional<Request> Prepare(const Options& o, int codePage, std::string& problem) {
+  using kestrel::AddressForm;
+  const std::string& c = o.command;
+  if (c == "node") {
+    const auto a = ParseArgument(o, AddressForm::Full, "an ADDRESS", problem);
+    if (!a) return std::nullopt;
+    return Request{[a](kestrel::Nodelist& nl, Printer& printer) {
+      const std::optional<kestrel::Node> node = nl.Find(*a);
+      if (!node) return Nothing("no system at " + a->ToString());
+      printer.Record(*node);
+      printer.Finish();
+      return kFound;
+    }};
+  }
+  if (c == "points" || c == "nodes" || c == "nets") {
+    const AddressForm form = c == "points"  ? AddressForm::Node
+                             : c == "nodes" ? AddressForm::Net
+                                            : AddressForm::Zone;
+    const char* what = c == "points" ? "a node ADDRESS" : c == "nodes" ? "ZONE:NET" : "ZONE";
+    const auto a = ParseArgument(o, form, what, problem);
+    if (!a) return std::nullopt;
+    return Request{[a, c](kestrel::Nodelist& nl, Printer& printer) {
+      if (c == "points") {
+        return Walked(nl.Points(*a), printer, "no points under " + a->ToString());
+      }
+      if (c == "nodes") {
+        return Walked(nl.Nodes(a->zone, a->net), printer,
+                      "no nodes in net " + std::to_string(a->zone) + ":" + std::to_string(a->net));
+      }
+      return Walked(nl.Nets(a->zone), printer, "no nets in zone " + std::to_string(a->zone));
+    }};
+  }
+  if (c == "zones") {
+    if (!o.arguments.empty()) {
+      problem = "zones takes no argument";
+      return std::nullopt;
+    }
+    return Request{[](kestrel::Nodelist& nl, Printer& printer) {
+      return Walked(nl.Zones(), printer, "no zones");
+    }};
+  }
+  if (c == "sysop") {
+    std::string typed;
+    for (const std::string& word : o.arguments) typed += (typed.empty() ? "" : " ") + word;
+    std::string name;
+    if (typed.empty()) {
+      problem = "sysop takes a NAME";
+      return std::nullopt;
+    }
+    if (!ToCodePage(o, codePage, typed, name, problem)) return std::nullopt;
+    if (name.size() > fdn::kNameKeyChars) {
+      problem = "name '" + typed + "' is longer than the " + std::to_string(fdn::kNameKeyChars) +
+                " characters of a name key; give its first " + std::to_string(fdn::kNameKeyChars) +
+                ", or end it with _";
+      return std::nullopt;
+    }
+    return Request{[name, typed](kestrel::Nodelist& nl, Printer& printer) {
+      return Walked(nl.Sysop(name), printer, "no system of sysop " + typed);
+    }};
+  }
+  if (c == "dial") {
+    if (o.arguments.size() != 1) {
+      problem = "dial takes one argument, a NUMBER";
+      return std::nullopt;
+    }
+    const std::string& typed = o.arguments[0];
+    std::string number;
+    if (!ToCodePage(o, codePage, typed, number, problem)) return std::nullopt;
+    if (number.size() > fdn::kPhoneMax) {
+      problem = "number '" + typed + "' is longer than the " + std::to_string(fdn::kPhoneMax) +
+                " characters of a nodelist phone number";
+      return std::nullopt;
+    }
+    if (number == "DOM" || number == "INTL") {
+      problem = number + " names a default rule of the dialling table, not a number";
+      return std::nullopt;
+    }
+    return Request{[number, typed](kestrel::Nodelist& nl, Printer& printer) {
+      const kestrel::Dialling dialling = nl.Dial(number);
+      if (!dialling.cost) {
+        const std::int16_t code = dialling.problem ? dialling.problem->code : 0;
+        if (code != FrontDoorNode::PhoneIdxEmpty) return Damaged(*dialling.problem);
+        return Nothing("no dialling rules for " + typed + ": " + dialling.problem->Message());
+      }
+      printer.Dialled(number, dialling);
+      printer.Finish();
+      return kFound;
+    }};
+  }
+  problem = "unknown command '" + c + "'";
+  return std::nullopt;
+}
+
+// Finds the nodelist as kestrel does, or as the options say, and opens it.
+int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
+  if (o.nodelistDir.empty()) {
+    const SetupResult setup =
+        o.setupFile.empty() ? ReadSetup() : ReadSetupFrom(o.setupFile.c_str());
+    if (setup.status != SetupStatus::Ok) {
+      if (!o.setupFile.empty() && setup.status == SetupStatus::CannotOpen) {
+        ReportError(("Cannot open " + o.setupFile).c_str(), setup.errorNumber);
+        ShowDriveHint(o.setupFile.c_str());
+      } else if (!o.setupFile.empty() && setup.status == SetupStatus::FdTooLong) {
+        std::fprintf(stderr, "The SETUP.FD name %s is longer than %zu characters\n",
+                     o.setupFile.c_str(), kPathField - 1);
+      } else {
+        ShowSetupProblem(setup, stderr);
+      }
+      return kNodelistFailed;
+    }
+  }
+  const std::string nodelistDir = o.nodelistDir.empty() ? gNodelistPath : o.nodelistDir;
+  const std::string systemDir = o.nodelistDir.empty() ? gSemaphorePath : o.systemDir;
+  kestrel::OpenOptions options;
+  options.task = TaskFromEnvironment();
+  options.lockFile = !o.noLock;
+  auto nodelist = kestrel::Nodelist::Open(nodelistDir, systemDir, options);
+  if (!nodelist) return OpenFailed(nodelist.error(), nodelistDir, systemDir);
+  try {
+    return request.run(*nodelist, printer);
+  } catch (const kestrel::Failure& failure) {
+    return Damaged(failure.error());
+  }
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
+  Options o;
+  std::string problem;
+  if (!ParseOptions(argc, argv, o, problem)) return UsageError(problem);
+  if (o.version) {
+    std::fputs(kVersionText, stdout);
+    return kFound;
+  }
+  if (o.help) {
+    if (o.command.empty()) {
+      std::fputs(ProgramHelp(), stdout);
+      return kFound;
+    }
+    const char* help = CommandHelp(o.command);
+    if (help == nullptr) return UsageError("unknown command '" + o.command + "'");
+    std::fputs(help, stdout);
+    return kFound;
+  }
+  if (o.command.empty()) return UsageError("no command given");
+  if (CommandHelp(o.command) == nullptr) return UsageError("unknown command '" + o.command + "'");
+  const int codePage = platform::ConfiguredCodePage();
+  if (!o.raw && !platform::ConvertsCodePage(codePage)) {
+    const char* value = platform::GetEnv("KESTREL_CODEPAGE");
+    return UsageError(std::string("KESTREL_CODEPAGE=") + (value != nullptr ? value : "") +
+                      " is not 437, 850 or 866 (or give --raw)");
+  }
+  const std::optional<Request> request = Prepare(o, codePage, problem);
+  if (!request) return UsageError(problem);
+  Printer printer(stdout, o.json, o.raw, codePage);
+  return OpenAndRun(o, *request, printer);
+}
+
+}  // namespace query
