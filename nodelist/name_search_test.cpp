@@ -302,7 +302,8 @@ struct Person {
 TEST(NameSearchProperty, ReportsWhatASortedListSays) {
   for (int fanout : {4, 6, 32}) {
     SCOPED_TRACE("fan-out " + std::to_string(fanout));
-    const std::vector<std::string> names = RandomNames(static_cast<std::uint32_t>(fanout), 2500);
+    const std::vector<std::string> names =
+        fdsearch::RandomNames(static_cast<std::uint32_t>(fanout), 2500);
     fdtest::Nodelist list;
     list.userlistFanout = fanout;
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -346,7 +346,7 @@ TEST(WalksProperty, EveryWalkReportsWhatASortedListSays) {
   };
   for (const Case& c : std::vector<Case>{{1, 4}, {2, 5}, {3, 9}, {4, 32}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed) + " fan-out " + std::to_string(c.fanout));
-    const Addresses all = RandomAddresses(c.seed, 3000);
+    const Addresses all = fdsearch::RandomAddresses(c.seed, 3000);
     SearchDir dir(ListOf(all, c.fanout));
     ASSERT_LE(dir.written.nodelistDepth, 5);
     auto node = dir.Open();
