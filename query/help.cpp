@@ -128,7 +128,7 @@ const char kProgramHelp[] =
     "nodelist cannot be opened or is damaged.\n"
     "\n"
     "Example:\n"
-    "  FD=/srv/fd kestrel-query points 2:250/101\n";
+    "  kestrel-query --setup /srv/fd/SETUP.FD points 2:250/101\n";
 
 }  // namespace
 
