@@ -24,9 +24,22 @@ iconv_t Converter(int codePage, bool toUtf8) {
   return made;
 }
 
+bool IsAscii(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) > 0x7F) return false;
+  }
+  return true;
+}
+
 bool Convert(int codePage, bool toUtf8, std::string_view in, std::string& out) {
   out.clear();
   if (!ConvertsCodePage(codePage)) return false;
+  // The three code pages and UTF-8 all hold ASCII as it is; a run whose texts are all ASCII
+  // need not load a converter at all.
+  if (IsAscii(in)) {
+    out.assign(in);
+    return true;
+  }
   const iconv_t cd = Converter(codePage, toUtf8);
   if (cd == reinterpret_cast<iconv_t>(-1)) return false;  // iconv_open's failure
   iconv(cd, nullptr, nullptr, nullptr, nullptr);          // a fresh shift state

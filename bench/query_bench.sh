@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# kestrel-query at the prompt: wall time of one process for `node`, `points` of a node with 300
+# points and `sysop`, on a generated nodelist of 100,000 nodes (compiled by fdcompile from a
+# text nodelist written by awk), beside the same work done by one `node` process per address
+# (the approach of a lookup command that answers one address per process).
+#
+# Every figure is the median of RUNS runs (default 21) of the whole process, timed with bash's
+# EPOCHREALTIME around it, after one run that is not counted. KESTREL_BENCH_BUILD names another
+# build directory; NODES another nodelist size.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KESTREL_BENCH_BUILD:-$root/build/bench}"  # where to build (Release)
+nodes="${NODES:-100000}"
+runs="${RUNS:-21}"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTREL_BENCH=ON >/dev/null
+cmake --build "$build" -j"$(nproc)" --target kestrel-query fdcompile >/dev/null
+query="$build/query/kestrel-query"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# Zones of 300 nets of a host and 99 nodes each; every 997th node's sysop is Hilde Brandt.
+awk -v total="$nodes" 'BEGIN {
+  n = 0
+  for (z = 1; n < total; z++) {
+    printf "Zone,%d,Zone_%d_Gate,Town_%d,Zone_Coordinator_%d,1-555-%03d-0000,33600,CM,XA\r\n", z, z, z, z, z; n++
+    for (net = 100; net < 400 && n < total; net++) {
+      printf "Host,%d,Net_%d_%d,Town_%d,Host_Sysop_%d_%d,49-%d-%d-0,33600,CM,XA\r\n", net, z, net, net, z, net, z, net; n++
+      for (node = 1; node < 100 && n < total; node++) {
+        s = (n % 997 == 0) ? "Hilde_Brandt" : sprintf("Sysop_%d", n)
+        printf ",%d,System_%d,Town_%d,%s,49-%d-%d-%d,9600,XA\r\n", node, n, net, s, z, net, node; n++
+      }
+    }
+  }
+}' >"$work/NODELIST.TXT"
+# 300 points under 2:250/1.
+awk 'BEGIN { printf "Boss,2:250/1\r\n"
+  for (p = 1; p <= 300; p++) printf ",%d,Point_%d,Town,Point_Sysop_%d,-Unpublished-,9600,XA\r\n", p, p, p }' \
+  >"$work/POINTS.TXT"
+"$build/tools/fdcompile" --points "$work/POINTS.TXT" "$work/NODELIST.TXT" "$work/fd" >/dev/null
+mkdir -p "$work/sys"
+export FD="$work/fd"
+unset TASK KESTREL_CODEPAGE
+
+# Median wall milliseconds of runs runs of the command (one more run first, not counted).
+median_ms() {
+  "$@" >/dev/null
+  local times=() start end
+  for ((i = 0; i < runs; i++)); do
+    start=$EPOCHREALTIME
+    "$@" >/dev/null
+    end=$EPOCHREALTIME
+    times+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", (b - a) * 1000 }')")
+  done
+  printf '%s\n' "${times[@]}" | sort -n | awk '{ t[NR] = $1 } END { printf "%.2f", t[int((NR + 1) / 2)] }'
+}
+
+# The points of 2:250/1 looked up one process per address.
+one_process_per_point() {
+  for ((p = 1; p <= 300; p++)); do "$query" node "2:250/1.$p"; done
+}
+
+echo "=== $("$query" points 2:250/1 | wc -l) points under 2:250/1, $nodes nodes; medians of $runs runs ==="
+printf 'node 2:250/1                       %8s ms\n' "$(median_ms "$query" node 2:250/1)"
+printf 'points 2:250/1                     %8s ms\n' "$(median_ms "$query" points 2:250/1)"
+printf "sysop 'Hilde Brandt' (%s systems)  %8s ms\n" "$("$query" sysop Hilde Brandt | wc -l)" \
+  "$(median_ms "$query" sysop Hilde Brandt)"
+printf 'node once per point (300 processes) %7s ms\n' "$(runs=5 median_ms one_process_per_point)"
