@@ -11,17 +11,34 @@
 namespace platform {
 namespace {
 
-// The converter from one encoding to another, made on first use and kept.
+// The converters made so far, closed when the program ends.
+class Converters {
+ public:
+  ~Converters() {
+    for (const auto& [key, converter] : made_) {
+      if (converter != Failed()) iconv_close(converter);
+    }
+  }
+  // The converter from one encoding to another, made on first use and kept.
+  iconv_t Get(int codePage, bool toUtf8) {
+    const auto key = std::make_pair(codePage, toUtf8);
+    const auto found = made_.find(key);
+    if (found != made_.end()) return found->second;
+    char name[16];
+    std::snprintf(name, sizeof name, "CP%d", codePage);
+    const iconv_t made = toUtf8 ? iconv_open("UTF-8", name) : iconv_open(name, "UTF-8");
+    made_.emplace(key, made);
+    return made;
+  }
+  static iconv_t Failed() { return reinterpret_cast<iconv_t>(-1); }  // iconv_open's failure
+
+ private:
+  std::map<std::pair<int, bool>, iconv_t> made_;
+};
+
 iconv_t Converter(int codePage, bool toUtf8) {
-  static std::map<std::pair<int, bool>, iconv_t> converters;
-  const auto key = std::make_pair(codePage, toUtf8);
-  const auto found = converters.find(key);
-  if (found != converters.end()) return found->second;
-  char name[16];
-  std::snprintf(name, sizeof name, "CP%d", codePage);
-  const iconv_t made = toUtf8 ? iconv_open("UTF-8", name) : iconv_open(name, "UTF-8");
-  converters.emplace(key, made);
-  return made;
+  static Converters converters;
+  return converters.Get(codePage, toUtf8);
 }
 
 bool IsAscii(std::string_view text) {
@@ -41,8 +58,8 @@ bool Convert(int codePage, bool toUtf8, std::string_view in, std::string& out) {
     return true;
   }
   const iconv_t cd = Converter(codePage, toUtf8);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return false;  // iconv_open's failure
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);          // a fresh shift state
+  if (cd == Converters::Failed()) return false;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
   std::string buffer(in.size() * 4 + 4, '\0');
   char* source = const_cast<char*>(in.data());
   std::size_t sourceLeft = in.size();
