@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <iterator>
+#include <ranges>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -17,6 +19,9 @@
 #include "testing/nodelist_writer.h"
 
 namespace {
+
+static_assert(std::ranges::input_range<kestrel::Walk>);
+static_assert(std::input_iterator<kestrel::Walk::iterator>);
 
 using fdsearch::Address;
 using fdsearch::Collect;

@@ -41,7 +41,8 @@ int Nothing(const std::string& what) {
 // and a hint for each unmapped drive.
 int OpenFailed(const kestrel::Error& error, const std::string& nodelistDir,
                const std::string& systemDir) {
-  std::fprintf(stderr, "Error opening nodelist indices.\n%s\n", error.Message().c_str());
+  std::fprintf(stderr, "Error opening nodelist indices.\nNodelist error %d: %s\n", error.code,
+               error.Message().c_str());
   ShowDriveHint(nodelistDir.c_str());
   if (platform::UnmappedDrive(systemDir.c_str()) != platform::UnmappedDrive(nodelistDir.c_str())) {
     ShowDriveHint(systemDir.c_str());
@@ -50,7 +51,8 @@ int OpenFailed(const kestrel::Error& error, const std::string& nodelistDir,
 }
 
 int Damaged(const kestrel::Error& error) {
-  std::fprintf(stderr, "Error reading the nodelist.\n%s\n", error.Message().c_str());
+  std::fprintf(stderr, "Error reading the nodelist.\nNodelist error %d: %s\n", error.code,
+               error.Message().c_str());
   return kNodelistFailed;
 }
 

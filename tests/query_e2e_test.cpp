@@ -279,8 +279,8 @@ TEST(QueryStatus, NodelistThatCannotBeOpenedIsEleven) {
   const std::vector<Case> cases = {
       {"--nodelist " + Quote(install / "NONE") + " --no-lock zones",
        {},
-       {"Error opening nodelist indices.", install / "NONE", "NODELIST.FDX",
-        "No such file or directory"}},
+       {"Error opening nodelist indices.\nNodelist error 1: NODELIST.FDX cannot be opened (",
+        install / "NONE", "No such file or directory)\n"}},
       {"--nodelist 'D:\\FD' --no-lock zones",
        {},
        {"Error opening nodelist indices.", "KESTREL_DRIVE_D"}},
@@ -317,7 +317,8 @@ TEST(QueryStatus, ADamagedIndexIsEleven) {
   for (const char* arguments : {"nodes 2:250", "--json points 2:250/101"}) {
     const RunResult r = install.Run(arguments);
     EXPECT_EQ(r.status, 11) << arguments;
-    EXPECT_NE(r.err.find("Error reading the nodelist."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Error reading the nodelist.\nNodelist error 23: "), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find(install / "FD"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("NODELIST.FDX"), std::string::npos) << r.err;
   }
