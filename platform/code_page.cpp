@@ -93,4 +93,6 @@ bool UpperCaseTable(std::uint8_t upper[128]) {
   return UpperCaseTableFor(ConfiguredCodePage(), upper);
 }
 
+int NodelistCodePage() { return ConfiguredCodePage(); }
+
 }  // namespace platform

@@ -95,7 +95,7 @@ bool UpperCaseTable(std::uint8_t upper[128]);
 bool UpperCaseTableFor(int codePage, std::uint8_t upper[128]);
 
 // The code page named by KESTREL_CODEPAGE: 437 when unset or empty, -1 when not a number.
-int ConfiguredCodePage();
+int NodelistCodePage();
 
 // --- Process ---------------------------------------------------------------------------
 

@@ -246,7 +246,7 @@ int Run(int argc, char** argv) {
   }
   if (o.command.empty()) return UsageError("no command given");
   if (CommandHelp(o.command) == nullptr) return UsageError("unknown command '" + o.command + "'");
-  const int codePage = platform::ConfiguredCodePage();
+  const int codePage = platform::NodelistCodePage();
   if (!o.raw && !platform::ConvertsCodePage(codePage)) {
     const char* value = platform::GetEnv("KESTREL_CODEPAGE");
     return UsageError(std::string("KESTREL_CODEPAGE=") + (value != nullptr ? value : "") +
