@@ -95,8 +95,10 @@ struct Nodelist::State {
     dialling.dialable = dialable;
     dialling.cost = cost;
     for (std::int16_t code : node.seen) {
-      dialling.problem = Error::Of(node, code);
-      if (code != FrontDoorNode::NoCountryCode) dialling.cost.reset();
+      const bool noCountry = code == FrontDoorNode::NoCountryCode;
+      if (!noCountry) dialling.cost.reset();
+      // A failure of the translation says more than the missing country code before it.
+      if (!noCountry || !dialling.problem) dialling.problem = Error::Of(node, code);
     }
     node.seen.clear();
     return dialling;
