@@ -9,11 +9,13 @@
 
 #include "app/environment.h"
 #include "app/globals.h"
+#include "app/nodelist_error.h"
 #include "app/report.h"
 #include "app/setup.h"
 #include "nodelist/kestrel.h"
 #include "nodelist/layout.h"
 #include "platform/platform.h"
+#include "platform/stop_signals.h"
 #include "platform/text_conversion.h"
 #include "query/help.h"
 #include "query/options.h"
@@ -37,12 +39,13 @@ int Nothing(const std::string& what) {
   return kNothing;
 }
 
-// The open failure, as the export reports it: the line of the export, the file and the reason,
-// and a hint for each unmapped drive.
+// The open failure in the export's words: its line, then the library's error naming the file and
+// the reason (app/nodelist_error.h), and a hint for each unmapped drive.
 int OpenFailed(const kestrel::Error& error, const std::string& nodelistDir,
                const std::string& systemDir) {
-  std::fprintf(stderr, "Error opening nodelist indices.\nNodelist error %d: %s\n", error.code,
-               error.Message().c_str());
+  std::fputs("Error opening nodelist indices.", stderr);
+  ShowNodelistError(stderr, error.code, error.file.c_str(), error.systemError);
+  std::fputc('\n', stderr);
   ShowDriveHint(nodelistDir.c_str());
   if (platform::UnmappedDrive(systemDir.c_str()) != platform::UnmappedDrive(nodelistDir.c_str())) {
     ShowDriveHint(systemDir.c_str());
@@ -50,9 +53,11 @@ int OpenFailed(const kestrel::Error& error, const std::string& nodelistDir,
   return kNodelistFailed;
 }
 
+// A failure inside a search or a record read, in the same words.
 int Damaged(const kestrel::Error& error) {
-  std::fprintf(stderr, "Error reading the nodelist.\nNodelist error %d: %s\n", error.code,
-               error.Message().c_str());
+  std::fputs("Error reading the nodelist.", stderr);
+  ShowNodelistError(stderr, error.code, error.file.c_str(), error.systemError);
+  std::fputc('\n', stderr);
   return kNodelistFailed;
 }
 
@@ -192,6 +197,16 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
   return std::nullopt;
 }
 
+// A stop (Ctrl-C, kill) deletes the task lock file that the nodelist holds.
+void DeleteLockFileWhenStopped(const FrontDoorNode& nodelist) {
+  char lockName[kFDNPathSize + 32];
+  std::string host;
+  if (!nodelist.HoldsLockFile()) return;
+  if (nodelist.LockFilePath(lockName, sizeof lockName) == 0) return;
+  if (platform::ResolvePath(lockName, host) != 0) return;
+  platform::DeleteWhenStopped(platform::StopFile::LockFile, host.c_str());
+}
+
 // Finds the nodelist as kestrel does, or as the options say, and opens it.
 int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
   if (o.nodelistDir.empty()) {
@@ -215,13 +230,28 @@ int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
   kestrel::OpenOptions options;
   options.task = TaskFromEnvironment();
   options.lockFile = !o.noLock;
-  auto nodelist = kestrel::Nodelist::Open(nodelistDir, systemDir, options);
-  if (!nodelist) return OpenFailed(nodelist.error(), nodelistDir, systemDir);
-  try {
-    return request.run(*nodelist, printer);
-  } catch (const kestrel::Failure& failure) {
-    return Damaged(failure.error());
+  // Held while the lock file is made and named for deletion, and again while it is deleted and
+  // forgotten, so that a stop never falls between the two.
+  platform::HoldStopSignals();
+  int status = kNodelistFailed;
+  {
+    auto nodelist = kestrel::Nodelist::Open(nodelistDir, systemDir, options);
+    if (!nodelist) {
+      platform::ReleaseStopSignals();
+      return OpenFailed(nodelist.error(), nodelistDir, systemDir);
+    }
+    DeleteLockFileWhenStopped(nodelist->classic());
+    platform::ReleaseStopSignals();
+    try {
+      status = request.run(*nodelist, printer);
+    } catch (const kestrel::Failure& failure) {
+      status = Damaged(failure.error());
+    }
+    platform::HoldStopSignals();
   }
+  platform::DeleteWhenStopped(platform::StopFile::LockFile, nullptr);
+  platform::ReleaseStopSignals();
+  return status;
 }
 
 }  // namespace

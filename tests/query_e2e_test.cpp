@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -37,7 +38,7 @@ System Sys(fdtest::Address address, std::string sysop, std::string name,
 // A FrontDoor installation: the nodelist in FD/ (with SETUP.FD naming it), lock files in SYS/.
 class Installation {
  public:
-  explicit Installation(bool emptyPhoneTable = false) {
+  explicit Installation(bool emptyPhoneTable = false, std::uint16_t bigNet = 0) {
     fdtest::Nodelist nodelist;
     nodelist.systems = {
         Sys({1, 1, 0, 0}, "Ada_Quill", "Lakeside_Gate"),
@@ -52,6 +53,10 @@ class Installation {
     nodelist.systems[3].phone = "49-40-555-0101";
     nodelist.systems[3].speed = 33600;
     nodelist.systems[3].flags = "CM,XA,V34";
+    // Net 2:300 with this many nodes, for a walk whose output fills a pipe.
+    for (std::uint16_t node = 1; node <= bigNet; ++node) {
+      nodelist.systems.push_back(Sys({2, 300, node, 0}, "Many_Nodes", "Big_Net_Node"));
+    }
     nodelist.phoneRules = {{"DOM", "0", 2}, {"INTL", "00", 9}};
     nodelist.emptyPhoneTable = emptyPhoneTable;
     nodelist.nodelistFanout = 3;
@@ -323,6 +328,31 @@ TEST(QueryStatus, ADamagedIndexIsEleven) {
     EXPECT_NE(r.err.find("NODELIST.FDX"), std::string::npos) << r.err;
   }
   EXPECT_TRUE(install.SystemFiles().empty()) << "the lock file is deleted after the failure";
+}
+
+// A stop in the middle of a walk: the walk's output fills a FIFO that nobody reads, so the run
+// waits on its write; a stop signal then ends it as stopped by that signal (the shell's status
+// 128 + N) and its task lock file is gone.
+TEST(QueryStatus, AStopSignalDeletesTheLockFile) {
+  const Installation install(false, 600);  // some 130 KB of JSON, twice a pipe's buffer
+  for (const auto& [signal, status] :
+       std::vector<std::pair<std::string, std::string>>{{"TERM", "143\n"}, {"INT", "130\n"}}) {
+    const std::string script =
+        "cd " + Quote(install / "") +
+        " || exit 1; rm -f OUT.FIFO; mkfifo OUT.FIFO || exit 1; "
+        "exec 3<>OUT.FIFO; env -u TASK FD=" +
+        Quote(install / "FD") + " env --default-signal=INT,TERM " + Quote(KESTREL_QUERY_BINARY) +
+        " --json nodes 2:300 >OUT.FIFO 2>held.err & run=$!; i=0; "
+        "while [ ! -e SYS/FDNODE0.BSY ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+        "sleep 0.2; ls SYS >locks.seen; kill -" +
+        signal +
+        " $run; wait $run; echo $? >held.rc; "
+        "exec 3>&-";
+    ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0) << signal;
+    EXPECT_EQ(e2e::ReadText(install / "locks.seen"), "FDNODE0.BSY\n") << signal;
+    EXPECT_EQ(e2e::ReadText(install / "held.rc"), status) << signal;
+    EXPECT_TRUE(install.SystemFiles().empty()) << signal;
+  }
 }
 
 // --- Code pages --------------------------------------------------------------------------------
