@@ -94,7 +94,8 @@ bool UpperCaseTable(std::uint8_t upper[128]);
 // The same for a given code page number.
 bool UpperCaseTableFor(int codePage, std::uint8_t upper[128]);
 
-// The code page named by KESTREL_CODEPAGE: 437 when unset or empty, -1 when not a number.
+// The code page named by KESTREL_CODEPAGE, read as UpperCaseTable reads it: the system's default
+// when unset or empty, -1 when not a number.
 int NodelistCodePage();
 
 // --- Process ---------------------------------------------------------------------------

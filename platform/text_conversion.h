@@ -2,8 +2,9 @@
 // 8-bit texts on a modern terminal and take names typed there.
 //
 // The code pages known are 437, 850 and 866; all three hold ASCII as UTF-8 does, so ASCII text
-// is taken as it is. Each converter is made once per code page and direction, when a text first
-// needs it, and kept for the rest of the run. Failures are reported as false: an unknown code
+// is taken as it is. The POSIX form uses iconv (each converter made once per code page and
+// direction, when a text first needs it, and kept for the rest of the run); the Windows form the
+// system's conversion functions. Failures are reported as false: an unknown code
 // page, a converter the system does not provide, a text that is not UTF-8, or a character that
 // the target code page does not hold. The output is then empty.
 #pragma once
