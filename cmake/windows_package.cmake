@@ -1,6 +1,6 @@
 # The Windows release archive: the programs with the README and the sample, as one ZIP file
 # (cpack --preset windows, or the package step of the windows workflow).
-install(TARGETS kestrel fdcompile RUNTIME DESTINATION .)
+install(TARGETS kestrel fdcompile kestrel-query RUNTIME DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/KESTREL.CFG ${PROJECT_SOURCE_DIR}/examples/NODELIST.TXT
               ${PROJECT_SOURCE_DIR}/examples/POINTS.TXT
