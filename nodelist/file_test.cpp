@@ -8,6 +8,7 @@
 
 #include "nodelist/nodelist.h"
 #include "nodelist/open_fixture.h"
+#include "platform/test_support/child_process.h"
 #include "testing/nodelist_writer.h"
 
 namespace {
@@ -230,6 +231,9 @@ TEST_F(FileTest, SizeLeavesThePositionWhereItWas) {
   EXPECT_EQ(file.Size(), 10);
   ASSERT_EQ(file.Read(bytes, 1, 3, 1), 1);
   EXPECT_EQ(std::string(bytes, 3), "345");
+  // The size is the file's as it stands now. On Windows the open file denies writing, so it
+  // cannot grow under the reader.
+  if (platform::testing::OnWindows()) return;
   fdtest::WriteFile(temp_ / "DATA.BIN", std::string(741 * 3, 'x'));
   EXPECT_EQ(file.Size(), 741 * 3);
 }
