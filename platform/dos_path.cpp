@@ -9,27 +9,18 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos_path_text.h"
 #include "platform/host_path.h"
 #include "platform/platform.h"
 
 namespace platform {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool HasDrive(const char* dosPath) { return IsAsciiLetter(dosPath[0]) && dosPath[1] == ':'; }
-
-// The directory a drive letter stands for; null when its variable is unset or empty.
-const char* DriveRoot(char letter) {
-  char name[] = "KESTREL_DRIVE_?";
-  name[sizeof name - 2] = AsciiUpper(letter);
-  const char* root = std::getenv(name);
-  return (root != nullptr && *root != '\0') ? root : nullptr;
-}
+using detail::AsciiUpper;
+using detail::DriveRoot;
+using detail::HasDrive;
+using detail::IsAsciiLetter;
+using detail::IsSeparator;
 
 bool EqualIgnoringAsciiCase(const char* a, const std::string& b) {
   std::size_t i = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/dos_path_text.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -15,21 +16,11 @@ namespace {
 // The longest component the file systems of Windows hold.
 constexpr std::size_t kNameMax = 255;
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool HasDrive(const char* dosPath) { return IsAsciiLetter(dosPath[0]) && dosPath[1] == ':'; }
-
-// The directory a drive letter stands for; null when its variable is unset or empty.
-const char* DriveRoot(char letter) {
-  char name[] = "KESTREL_DRIVE_?";
-  name[sizeof name - 2] = AsciiUpper(letter);
-  const char* root = std::getenv(name);
-  return (root != nullptr && *root != '\0') ? root : nullptr;
-}
+using detail::AsciiUpper;
+using detail::DriveRoot;
+using detail::HasDrive;
+using detail::IsAsciiLetter;
+using detail::IsSeparator;
 
 // True when the system has a drive of that letter (a disk, a network or a substituted drive).
 bool DriveExists(char letter) {
