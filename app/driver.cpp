@@ -13,6 +13,7 @@
 #include "app/open_failure.h"
 #include "app/report.h"
 #include "app/setup.h"
+#include "kestrel_version.h"
 #include "nodelist/decimal.h"
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr char kProgramName[] = "Kestrel";
-constexpr char kVersion[] = "1.00";
 // A lock file name: the semaphore directory, an 8.3 name and a task number of up to six digits.
 constexpr std::size_t kLockNameSize = kFDNPathSize + 32;
 
@@ -146,7 +146,7 @@ void ShowBanner() {
   std::printf(
       "\n%s, Version %s - points of a FrontDoor nodelist as gateway users\n"
       "Made by the Kestrel developers; free to use, copy and change.\n",
-      kProgramName, kVersion);
+      kProgramName, kKestrelVersion);
 }
 
 void RunExport() {

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kestrel_version.h"
 #include "testing/nodelist_writer.h"
 
 namespace {
@@ -31,6 +32,7 @@ constexpr std::size_t kMaxSetupPath = 71;  // SETUP.FD path fields hold 71 chara
 
 const char kUsage[] =
     "Usage: fdcompile [--points FILE] [--setup-path PATH] [--extension NNN] NODELIST DIR\n"
+    "       fdcompile --help | --version\n"
     "\n"
     "Compiles the text NODELIST (and the point list FILE) into the FrontDoor directory DIR\n"
     "and writes DIR/SETUP.FD. Its system, semaphore and nodelist paths are PATH (a DOS path\n"
@@ -351,6 +353,14 @@ void Compile(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::printf("fdcompile (Kestrel) %s\n", kKestrelVersion);
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
   std::optional<Options> options = ParseArguments(argc, argv);
   if (!options) {
     std::fputs(kUsage, stderr);

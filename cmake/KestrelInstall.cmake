@@ -1,0 +1,65 @@
+# Install rules: the programs, the library with its public headers, the CMake package and the
+# pkg-config file, the man pages, the README and the sample. The installed tree works without the
+# source tree: `cmake --install BUILD --prefix DIR`.
+set(CMAKE_INSTALL_DOCDIR share/doc/kestrel CACHE PATH "Documentation (DATAROOTDIR/doc/kestrel)")
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+# The library's archives have plain names (libnodelist.a, libplatform.a), so they live in a folder
+# of their own; the headers keep their in-tree paths below include/kestrel (nodelist/nodelist.h).
+set(KESTREL_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/kestrel)
+set(KESTREL_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/kestrel)
+set(KESTREL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kestrel)
+
+set(kestrel_programs kestrel fdcompile)
+if(TARGET kestrel-query)
+  list(APPEND kestrel_programs kestrel-query)
+endif()
+install(TARGETS ${kestrel_programs} EXPORT KestrelTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS nodelist platform EXPORT KestrelTargets
+  ARCHIVE DESTINATION ${KESTREL_INSTALL_LIBDIR}
+  FILE_SET HEADERS DESTINATION ${KESTREL_INSTALL_INCLUDEDIR}
+  INCLUDES DESTINATION ${KESTREL_INSTALL_INCLUDEDIR})
+
+# Kestrel::nodelist carries Kestrel::platform, so a caller links the one target.
+install(EXPORT KestrelTargets NAMESPACE Kestrel:: DESTINATION ${KESTREL_INSTALL_CMAKEDIR})
+configure_package_config_file(cmake/KestrelConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/package/KestrelConfig.cmake
+  INSTALL_DESTINATION ${KESTREL_INSTALL_CMAKEDIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/KestrelConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/package/KestrelConfig.cmake
+  ${PROJECT_BINARY_DIR}/package/KestrelConfigVersion.cmake
+  DESTINATION ${KESTREL_INSTALL_CMAKEDIR})
+
+# pkg-config finds the prefix from where the file lies, so the tree may be moved after install.
+file(RELATIVE_PATH KESTREL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
+string(REGEX REPLACE "/$" "" KESTREL_PC_TO_PREFIX "${KESTREL_PC_TO_PREFIX}")
+configure_file(cmake/kestrel.pc.in ${PROJECT_BINARY_DIR}/package/kestrel.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/package/kestrel.pc
+  DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# Man pages: every man/*.1, with the version filled in, compressed as Debian installs them when
+# gzip is at hand.
+file(GLOB kestrel_man_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
+find_program(KESTREL_GZIP gzip)
+set(kestrel_installed_pages)
+foreach(source ${kestrel_man_pages})
+  get_filename_component(name ${source} NAME)
+  set(page ${PROJECT_BINARY_DIR}/man/${name})
+  configure_file(${source} ${page} @ONLY)
+  if(KESTREL_GZIP)
+    add_custom_command(OUTPUT ${page}.gz
+      COMMAND ${KESTREL_GZIP} -9 -n -c ${page} > ${page}.gz
+      DEPENDS ${page} VERBATIM)
+    list(APPEND kestrel_installed_pages ${page}.gz)
+  else()
+    list(APPEND kestrel_installed_pages ${page})
+  endif()
+endforeach()
+add_custom_target(kestrel_man_pages ALL DEPENDS ${kestrel_installed_pages})
+install(FILES ${kestrel_installed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/examples/KESTREL.CFG ${PROJECT_SOURCE_DIR}/examples/NODELIST.TXT
+  ${PROJECT_SOURCE_DIR}/examples/POINTS.TXT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
