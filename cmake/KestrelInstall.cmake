@@ -15,7 +15,8 @@ set(kestrel_programs kestrel fdcompile)
 if(TARGET kestrel-query)
   list(APPEND kestrel_programs kestrel-query)
 endif()
-install(TARGETS ${kestrel_programs} EXPORT KestrelTargets RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${kestrel_programs} EXPORT KestrelTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(TARGETS nodelist platform EXPORT KestrelTargets
   ARCHIVE DESTINATION ${KESTREL_INSTALL_LIBDIR}
   FILE_SET HEADERS DESTINATION ${KESTREL_INSTALL_INCLUDEDIR}
