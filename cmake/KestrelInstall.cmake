@@ -24,7 +24,7 @@ install(TARGETS nodelist platform EXPORT KestrelTargets
 
 # Kestrel::nodelist carries Kestrel::platform, so a caller links the one target.
 install(EXPORT KestrelTargets NAMESPACE Kestrel:: DESTINATION ${KESTREL_INSTALL_CMAKEDIR})
-configure_package_config_file(cmake/KestrelConfig.cmake.in
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/KestrelConfig.cmake.in
   ${PROJECT_BINARY_DIR}/package/KestrelConfig.cmake
   INSTALL_DESTINATION ${KESTREL_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/package/KestrelConfigVersion.cmake
@@ -33,10 +33,20 @@ install(FILES ${PROJECT_BINARY_DIR}/package/KestrelConfig.cmake
   ${PROJECT_BINARY_DIR}/package/KestrelConfigVersion.cmake
   DESTINATION ${KESTREL_INSTALL_CMAKEDIR})
 
-# pkg-config finds the prefix from where the file lies, so the tree may be moved after install.
+# pkg-config finds the prefix from where the file lies, so the tree may be moved after install
+# (unless the library or include folder was given as an absolute path).
 file(RELATIVE_PATH KESTREL_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" KESTREL_PC_TO_PREFIX "${KESTREL_PC_TO_PREFIX}")
-configure_file(cmake/kestrel.pc.in ${PROJECT_BINARY_DIR}/package/kestrel.pc @ONLY)
+set(KESTREL_PC_PREFIX "\${pcfiledir}/${KESTREL_PC_TO_PREFIX}")
+set(KESTREL_PC_LIBDIR "\${prefix}/${KESTREL_INSTALL_LIBDIR}")
+set(KESTREL_PC_INCLUDEDIR "\${prefix}/${KESTREL_INSTALL_INCLUDEDIR}")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+  set(KESTREL_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
+  set(KESTREL_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}/kestrel")
+  set(KESTREL_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}/kestrel")
+endif()
+configure_file(${PROJECT_SOURCE_DIR}/cmake/kestrel.pc.in ${PROJECT_BINARY_DIR}/package/kestrel.pc
+  @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/package/kestrel.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
