@@ -56,21 +56,22 @@ std::string Normalise(std::string text) {
   return kept;
 }
 
-// The text of a roff tag line: a font macro's arguments joined (alternating macros join them
-// without blanks), or the line itself.
-std::string TagText(const std::string& line) {
-  if (line.empty() || line[0] != '.') return line;
-  std::istringstream in(line);
-  std::string macro;
-  in >> macro;
+// The arguments of a roff request line, quoted ones as one argument each.
+std::vector<std::string> Arguments(const std::string& line) {
   std::vector<std::string> arguments;
-  std::string rest;
-  std::getline(in, rest);
   static const std::regex kArgument(R"("([^"]*)\"|(\S+))");
+  const std::string rest = line.substr(std::min(line.find(' '), line.size()));
   for (std::sregex_iterator it(rest.begin(), rest.end(), kArgument), end; it != end; ++it)
     arguments.push_back((*it)[1].matched ? (*it)[1].str() : (*it)[2].str());
+  return arguments;
+}
+
+// The text of a roff tag line: a font request's arguments (.B, .BI, ...), or the line itself.
+// Blanks between them do not count (Normalise drops them).
+std::string TagText(const std::string& line) {
+  if (line.empty() || line[0] != '.') return line;
   std::string joined;
-  for (const std::string& argument : arguments) joined += argument + (macro.size() == 3 ? "" : " ");
+  for (const std::string& argument : Arguments(line)) joined += argument + " ";
   return joined;
 }
 
@@ -92,8 +93,8 @@ ManPage ReadManPage(const fs::path& path) {
                                         : nullptr;
     } else if (section != nullptr && line.rfind(".TP", 0) == 0 && i + 1 < lines.size()) {
       section->insert(Normalise(TagText(lines[i + 1])));
-    } else if (section != nullptr && line.rfind(".IP ", 0) == 0) {
-      section->insert(Normalise(TagText(".I " + line.substr(4))));
+    } else if (section != nullptr && line.rfind(".IP ", 0) == 0 && !Arguments(line).empty()) {
+      section->insert(Normalise(Arguments(line).front()));  // .IP tag [indent]
     }
   }
   return page;
