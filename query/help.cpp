@@ -1,14 +1,13 @@
 #include "query/help.h"
 
 #include <cstring>
+#include <string>
+
+#include "kestrel_version.h"
 
 namespace query {
 
-#ifndef KESTREL_VERSION
-#define KESTREL_VERSION "1.0"
-#endif
-
-const char kVersionText[] = "kestrel-query (Kestrel) " KESTREL_VERSION "\n";
+const std::string kVersionText = std::string("kestrel-query (Kestrel) ") + kKestrelVersion + "\n";
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 namespace query {
 
-extern const char kVersionText[];
+extern const std::string kVersionText;
 
 // The program's help.
 const char* ProgramHelp();

@@ -261,7 +261,7 @@ int Run(int argc, char** argv) {
   std::string problem;
   if (!ParseOptions(argc, argv, o, problem)) return UsageError(problem);
   if (o.version) {
-    std::fputs(kVersionText, stdout);
+    std::fputs(kVersionText.c_str(), stdout);
     return kFound;
   }
   if (o.help) {
