@@ -82,6 +82,7 @@ int FDNFile::SetPath(const char* directory, const char* name) {
 int FDNFile::Open() {
   if (stream != nullptr) Close();
   DropBlock();
+  sizeAtOpen = -1;
   const bool unterminated = std::memchr(path, '\0', kFDNPathSize) == nullptr;
   if (unterminated || (pathTooLong && path[0] == '\0')) {
     SetError(ErrorNumber(ENAMETOOLONG));
@@ -98,6 +99,7 @@ int FDNFile::Open() {
 
 int FDNFile::Close() {
   DropBlock();
+  sizeAtOpen = -1;
   if (stream == nullptr) return 0;
   const int result = std::fclose(stream);
   const int error = errno;
@@ -222,6 +224,11 @@ std::int64_t FDNFile::BufferedRead(std::uint64_t offset, void* buffer, std::size
   const std::size_t count = std::min(size, available);
   std::memcpy(buffer, block + start, count);
   return static_cast<std::int64_t>(count);
+}
+
+std::int32_t FDNFile::SizeAtOpen() {
+  if (sizeAtOpen < 0) sizeAtOpen = Size();
+  return sizeAtOpen;
 }
 
 std::int32_t FDNFile::Size() {

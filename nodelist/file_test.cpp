@@ -238,6 +238,20 @@ TEST_F(FileTest, SizeLeavesThePositionWhereItWas) {
   EXPECT_EQ(file.Size(), 741 * 3);
 }
 
+// The size a search bounds its steps by is asked once per open, not once per search.
+TEST_F(FileTest, SizeAtOpenIsAskedOncePerOpen) {
+  FDNFile file;
+  Name(file, "DATA.BIN");
+  ASSERT_EQ(file.Open(), 1);
+  EXPECT_EQ(file.SizeAtOpen(), 10);
+  if (platform::testing::OnWindows()) return;
+  fdtest::WriteFile(temp_ / "DATA.BIN", std::string(741 * 3, 'x'));
+  EXPECT_EQ(file.SizeAtOpen(), 10);
+  EXPECT_EQ(file.Size(), 741 * 3);
+  ASSERT_EQ(file.Open(), 1);
+  EXPECT_EQ(file.SizeAtOpen(), 741 * 3);
+}
+
 TEST_F(FileTest, ReadSomeReturnsTheBytesThereAre) {
   FDNFile file;
   Name(file, "DATA.BIN");

@@ -74,6 +74,10 @@ class FDNFile {
   // The file's length in bytes, the position left as it is; -1 without a stream or when the
   // length cannot be told or does not fit 32 bits signed.
   std::int32_t Size();
+  // Size as first told after the open, kept until the next Close or Open: for the bounds of a
+  // search, which need not see a file change while it is held open with deny-write sharing and
+  // should not ask the system once per search.
+  std::int32_t SizeAtOpen();
 
   char path[kFDNPathSize];
   std::int16_t isOpen;
@@ -86,6 +90,7 @@ class FDNFile {
   void DropBlock();
 
   bool pathTooLong = false;
+  std::int32_t sizeAtOpen = -1;  // -1: not asked since the open
   // The block buffer: blockLength bytes of the file from blockOffset, allocated at the first
   // buffered read and kept until destruction; blockAtEnd when they reach the end of the file.
   std::uint8_t* block = nullptr;

@@ -131,7 +131,7 @@ PathStep StepPath(FrontDoorNode& node, FDNFind& find, const IndexTree& index, st
 
 std::uint32_t EntryCapacity(FDNFile& file, bool onDemand, std::uint32_t pageSize) {
   OnDemandFile opened(file, onDemand);
-  const std::int32_t size = file.isOpen != 0 ? file.Size() : -1;
+  const std::int32_t size = file.isOpen != 0 ? file.SizeAtOpen() : -1;
   const std::uint32_t bytes =
       size >= 0 ? static_cast<std::uint32_t>(size) : std::uint32_t{kLargestFilePosition};
   const std::uint32_t pages = bytes / pageSize;
