@@ -1,14 +1,17 @@
 // The page cache of FDNCachedNode.
 //
-// Each cached page is one entry: its index file, its page number, its bytes, its place in a
-// chained hash table and in the recency list (newest to oldest). An entry costs its page size and
-// its links; the budget bounds the sum. A new page that does not fit pushes out the oldest pages
-// until it does. A miss reads the run of pages around the page asked for, aligned to the run size
-// in the file, with one positioned read, and keeps every whole page of it; the page asked for
-// becomes the newest. All memory is taken without exceptions: when it cannot be had, the cache
-// declines and the page is read as without a cache.
+// Each cached run is one entry: its index file, the number of its first page, which of its pages
+// it holds (a bit each), its bytes, its place in a chained hash table and in the recency list
+// (newest to oldest). An entry costs its run's bytes and its links; the budget bounds the sum. A
+// new run that does not fit pushes out the oldest runs until it does. A miss reads the whole run
+// around the page asked for, aligned to the run's length in the file, with one positioned read
+// into the entry, and keeps every whole page of it; the run becomes the newest. All memory is
+// taken without exceptions: when it cannot be had, the cache declines and the page is read as
+// without a cache.
 #include "nodelist/cached_node.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -18,7 +21,8 @@ struct FDNCachedNode::Entry {
   Entry* chain;  // next entry of the same hash bucket
   Entry* newer;
   Entry* older;
-  std::uint32_t page;
+  std::uint64_t held;  // bit k: page first + k is held
+  std::uint32_t first;
   Index index;
 
   std::uint8_t* bytes() { return reinterpret_cast<std::uint8_t*>(this + 1); }
@@ -26,31 +30,46 @@ struct FDNCachedNode::Entry {
 
 namespace {
 
+// A run's pages are told apart by the bits of Entry::held.
+constexpr std::uint32_t kMostPagesPerRun = 64;
+// A budget holds at least this many runs where it can, so that a descent and the walk after it
+// do not push each other out.
+constexpr std::size_t kFewestRuns = 8;
+
 std::size_t PageSizeOf(std::uint8_t index) {
   return index == 0 ? fdn::kNodelistPageSize : fdn::kUserlistPageSize;
 }
 
-std::size_t BucketOf(std::uint8_t index, std::uint32_t page, std::size_t bucketCount) {
-  const std::uint64_t key = std::uint64_t{page} << 1 | index;
+std::size_t BucketOf(std::uint8_t index, std::uint32_t first, std::size_t bucketCount) {
+  const std::uint64_t key = std::uint64_t{first} << 1 | index;
   return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (bucketCount - 1);
+}
+
+// The pages k < count of a run, page 0 of the file (its header, never looked up) left out.
+std::uint64_t PagesBelow(std::uint32_t count, std::uint32_t first) {
+  const std::uint64_t pages = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  return first == 0 ? pages & ~std::uint64_t{1} : pages;
 }
 
 }  // namespace
 
-FDNCachedNode::FDNCachedNode() = default;
+FDNCachedNode::FDNCachedNode() { SetRunLengths(); }
 
 FDNCachedNode::FDNCachedNode(const char* nodelistDirectory, const char* systemDirectory,
                              std::int16_t task)
-    : FrontDoorNode(nodelistDirectory, systemDirectory, task) {}
+    : FrontDoorNode(nodelistDirectory, systemDirectory, task) {
+  SetRunLengths();
+}
 
 FDNCachedNode::FDNCachedNode(const char* nodelistDirectory, const char* systemDirectory,
                              std::uint16_t opts, std::int16_t task)
-    : FrontDoorNode(nodelistDirectory, systemDirectory, opts, task) {}
+    : FrontDoorNode(nodelistDirectory, systemDirectory, opts, task) {
+  SetRunLengths();
+}
 
 FDNCachedNode::~FDNCachedNode() {
   EmptyCache();
   delete[] buckets_;
-  delete[] run_;
 }
 
 void FDNCachedNode::SetCacheBudget(std::size_t bytes) {
@@ -59,6 +78,27 @@ void FDNCachedNode::SetCacheBudget(std::size_t bytes) {
   buckets_ = nullptr;
   bucketCount_ = 0;
   budget_ = bytes;
+  SetRunLengths();
+}
+
+// Runs of up to kRunBytes, shorter where the budget would hold fewer than kFewestRuns of them,
+// and none where it holds no page at all.
+void FDNCachedNode::SetRunLengths() {
+  for (Index index : {Nodelist, Userlist}) {
+    const std::size_t pageSize = PageSizeOf(index);
+    std::uint32_t pages = 0;
+    if (budget_ >= sizeof(Entry) + pageSize) {
+      const std::size_t share = budget_ / kFewestRuns;
+      const std::size_t fit = share > sizeof(Entry) ? (share - sizeof(Entry)) / pageSize : 0;
+      const std::size_t most = std::min<std::size_t>(kRunBytes / pageSize, kMostPagesPerRun);
+      pages = static_cast<std::uint32_t>(std::max<std::size_t>(1, std::min(fit, most)));
+    }
+    pagesPerRun_[index] = pages;
+  }
+}
+
+std::size_t FDNCachedNode::EntryCost(Index index) const {
+  return sizeof(Entry) + std::size_t{pagesPerRun_[index]} * PageSizeOf(index);
 }
 
 void FDNCachedNode::EmptyCache() {
@@ -97,73 +137,87 @@ void FDNCachedNode::OnOpen() {
 
 int FDNCachedNode::Lookup(Index index, std::uint8_t* buffer, std::uint32_t page) {
   ++counts_.lookups;
-  if (Entry* entry = Find(index, page)) {
+  const std::uint32_t perRun = pagesPerRun_[index];
+  if (perRun == 0) return 0;
+  const std::uint32_t slot = page % perRun;
+  Entry* entry = Find(index, page - slot);
+  if (entry != nullptr && (entry->held >> slot & 1) != 0) {
     ++counts_.hits;
     Unlink(entry);
     PushNewest(entry);
-    std::memcpy(buffer, entry->bytes(), PageSizeOf(index));
+    std::memcpy(buffer, entry->bytes() + std::size_t{slot} * PageSizeOf(index), PageSizeOf(index));
     return 1;
   }
-  return ReadRun(index, buffer, page) ? 1 : 0;
+  return ReadRun(index, buffer, page, entry) ? 1 : 0;
 }
 
 void FDNCachedNode::Store(Index index, const std::uint8_t* buffer, std::uint32_t page) {
-  Entry* entry = Find(index, page);
+  const std::uint32_t perRun = pagesPerRun_[index];
+  if (perRun == 0) return;
+  const std::uint32_t slot = page % perRun;
+  Entry* entry = Find(index, page - slot);
   if (entry != nullptr) {
     Unlink(entry);
   } else {
-    entry = NewEntry(index);
+    entry = NewEntry(index, page - slot);
     if (entry == nullptr) return;
-    entry->page = page;
-    Entry*& bucket = buckets_[BucketOf(index, page, bucketCount_)];
-    entry->chain = bucket;
-    bucket = entry;
   }
-  std::memcpy(entry->bytes(), buffer, PageSizeOf(index));
+  std::memcpy(entry->bytes() + std::size_t{slot} * PageSizeOf(index), buffer, PageSizeOf(index));
+  const std::uint64_t bit = std::uint64_t{1} << slot;
+  if ((entry->held & bit) == 0) ++pageCount_;
+  entry->held |= bit;
   PushNewest(entry);
 }
 
-// Reads the run of pages that holds page, keeps its whole pages, and fills buffer with page.
-// False when page was not read whole (the index file is not open, the run ends before it, no
-// memory for the run): the object then reads the page itself.
-bool FDNCachedNode::ReadRun(Index index, std::uint8_t* buffer, std::uint32_t page) {
+// Reads the run that holds page into its entry (entry, or a new one when null), keeps its whole
+// pages, and fills buffer with page. False when page was not read whole (the index file is not
+// open, the run ends before it, no memory for the run): the object then reads the page itself.
+bool FDNCachedNode::ReadRun(Index index, std::uint8_t* buffer, std::uint32_t page, Entry* entry) {
   FDNFile& file = index == Nodelist ? nodelistIdx : userlistIdx;
+  if (file.stream == nullptr) return false;
   const std::size_t pageSize = PageSizeOf(index);
-  if (file.stream == nullptr || sizeof(Entry) + pageSize > budget_) return false;
-  if (run_ == nullptr) run_ = new (std::nothrow) std::uint8_t[kRunBytes];
-  if (run_ == nullptr) return false;
-  const std::uint32_t pagesPerRun = static_cast<std::uint32_t>(kRunBytes / pageSize);
-  const std::uint32_t first = page - page % pagesPerRun;
+  const std::uint32_t perRun = pagesPerRun_[index];
+  const std::uint32_t first = page - page % perRun;
+  if (entry == nullptr) {
+    entry = NewEntry(index, first);
+    if (entry == nullptr) return false;
+  } else {
+    Unlink(entry);
+  }
   ++counts_.fileReads;
   const std::size_t got =
-      file.ReadSomeAt(std::uint64_t{first} * pageSize, run_, pagesPerRun * pageSize);
-  const std::uint32_t whole = static_cast<std::uint32_t>(got / pageSize);
-  for (std::uint32_t k = 0; k < whole; ++k) {
-    const std::uint32_t number = first + k;
-    if (number == 0 || number == page || Find(index, number) != nullptr) continue;
-    Store(index, run_ + std::size_t{k} * pageSize, number);
+      file.ReadSomeAt(std::uint64_t{first} * pageSize, entry->bytes(), perRun * pageSize);
+  // Only the pages read whole are held now; a page the read cut short lost its old bytes.
+  const std::uint64_t held = PagesBelow(static_cast<std::uint32_t>(got / pageSize), first);
+  pageCount_ += static_cast<std::size_t>(std::popcount(held));
+  pageCount_ -= static_cast<std::size_t>(std::popcount(entry->held));
+  entry->held = held;
+  if (held == 0) {
+    Release(entry);
+    return false;
   }
-  if (page - first >= whole) return false;
-  const std::uint8_t* bytes = run_ + std::size_t{page - first} * pageSize;
-  std::memcpy(buffer, bytes, pageSize);
-  Store(index, bytes, page);
+  PushNewest(entry);
+  const std::uint32_t slot = page - first;
+  if ((held >> slot & 1) == 0) return false;
+  std::memcpy(buffer, entry->bytes() + std::size_t{slot} * pageSize, pageSize);
   return true;
 }
 
 // --- Entries -----------------------------------------------------------------------------------
 
-FDNCachedNode::Entry* FDNCachedNode::Find(Index index, std::uint32_t page) const {
+FDNCachedNode::Entry* FDNCachedNode::Find(Index index, std::uint32_t first) const {
   if (buckets_ == nullptr) return nullptr;
-  for (Entry* e = buckets_[BucketOf(index, page, bucketCount_)]; e != nullptr; e = e->chain) {
-    if (e->page == page && e->index == index) return e;
+  for (Entry* e = buckets_[BucketOf(index, first, bucketCount_)]; e != nullptr; e = e->chain) {
+    if (e->first == first && e->index == index) return e;
   }
   return nullptr;
 }
 
 bool FDNCachedNode::EnsureBuckets() {
   if (buckets_ != nullptr) return true;
-  // About one bucket per page that the budget holds.
-  const std::size_t most = budget_ / (sizeof(Entry) + fdn::kNodelistPageSize) + 1;
+  // About one bucket per run that the budget holds.
+  const std::size_t smallest = std::min(EntryCost(Nodelist), EntryCost(Userlist));
+  const std::size_t most = budget_ / smallest + 1;
   std::size_t count = 16;
   while (count < most) count <<= 1;
   buckets_ = new (std::nothrow) Entry*[count]();
@@ -172,27 +226,35 @@ bool FDNCachedNode::EnsureBuckets() {
   return true;
 }
 
-// A fresh entry for a page of index, made room for within the budget; null when the page does not
-// fit the budget at all or no memory can be had.
-FDNCachedNode::Entry* FDNCachedNode::NewEntry(Index index) {
-  const std::size_t cost = sizeof(Entry) + PageSizeOf(index);
-  if (cost > budget_ || !EnsureBuckets()) return nullptr;
+// A fresh entry for the run of index that starts at page first, holding no page yet, made room
+// for within the budget and entered in the hash table (not in the recency list); null when the
+// run does not fit the budget at all or no memory can be had.
+FDNCachedNode::Entry* FDNCachedNode::NewEntry(Index index, std::uint32_t first) {
+  const std::size_t cost = EntryCost(index);
+  if (pagesPerRun_[index] == 0 || cost > budget_ || !EnsureBuckets()) return nullptr;
+  Entry* entry = nullptr;
   while (usedBytes_ + cost > budget_ && oldest_ != nullptr) {
-    // The oldest page of the same file makes room exactly: its memory is taken over.
+    // The oldest run of the same file makes room exactly: its memory is taken over.
     if (oldest_->index == index && usedBytes_ <= budget_) {
-      Entry* reused = oldest_;
-      Detach(reused);
-      usedBytes_ += cost;
-      ++pageCount_;
-      return reused;
+      entry = oldest_;
+      Detach(entry);
+      break;
     }
     Release(oldest_);
   }
-  void* memory = ::operator new(cost, std::nothrow);
-  if (memory == nullptr) return nullptr;
-  Entry* entry = new (memory) Entry{nullptr, nullptr, nullptr, 0, index};
+  if (entry == nullptr) {
+    void* memory = ::operator new(cost, std::nothrow);
+    if (memory == nullptr) return nullptr;
+    entry = new (memory) Entry{};
+  }
+  entry->index = index;
+  entry->first = first;
+  entry->held = 0;
+  entry->newer = entry->older = nullptr;
+  Entry*& bucket = buckets_[BucketOf(index, first, bucketCount_)];
+  entry->chain = bucket;
+  bucket = entry;
   usedBytes_ += cost;
-  ++pageCount_;
   return entry;
 }
 
@@ -212,15 +274,16 @@ void FDNCachedNode::PushNewest(Entry* entry) {
   if (oldest_ == nullptr) oldest_ = entry;
 }
 
-// Takes entry out of the recency list and the hash table; its memory stays.
+// Takes entry out of the recency list (where it is in it) and the hash table; its memory stays.
 void FDNCachedNode::Detach(Entry* entry) {
   Unlink(entry);
-  Entry** link = &buckets_[BucketOf(entry->index, entry->page, bucketCount_)];
+  Entry** link = &buckets_[BucketOf(entry->index, entry->first, bucketCount_)];
   while (*link != entry) link = &(*link)->chain;
   *link = entry->chain;
   entry->chain = nullptr;
-  usedBytes_ -= sizeof(Entry) + PageSizeOf(entry->index);
-  --pageCount_;
+  usedBytes_ -= EntryCost(entry->index);
+  pageCount_ -= static_cast<std::size_t>(std::popcount(entry->held));
+  entry->held = 0;
 }
 
 void FDNCachedNode::Release(Entry* entry) {

@@ -1,12 +1,14 @@
 // FDNCachedNode: a nodelist object that keeps the index pages it reads in memory.
 //
 // Pages of NODELIST.FDX and USERLIST.FDX are served through the lookup hooks of FrontDoorNode from
-// a cache bounded by a memory budget (kDefaultBudget unless the caller sets another); the least
-// recently used page makes room for a new one. A page the cache does not hold is read together
-// with its neighbours in the file, a run of up to kRunBytes, with one positioned read, so that
-// walks and searches in address or name order find the next pages already in memory. Pages read
-// by the object itself (the cache declined, for instance because the index file was not open)
-// come in through the store hooks.
+// a cache bounded by a memory budget (kDefaultBudget unless the caller sets another). The cache
+// holds runs: the pages of an index file in a stretch of up to kRunBytes, aligned to the run's
+// length in pages. A page the cache does not hold is read with the rest of its run, with one
+// positioned read straight into the run's memory, so that walks and searches in address or name
+// order find the next pages already in memory; the least recently used run makes room for a new
+// one. A small budget makes the runs shorter (down to a page each), so that it still holds
+// several. Pages read by the object itself (the cache declined, for instance because the index
+// file was not open) come in through the store hooks.
 //
 // The cache is emptied by every Close and Open (through OnClose and OnOpen), so that a reopened
 // nodelist never answers from pages of the files it had before. A class derived from this one
@@ -40,11 +42,11 @@ class FDNCachedNode : public FrontDoorNode {
                 std::int16_t task);
   ~FDNCachedNode() override;
 
-  // Sets the budget in bytes (the pages and the cache's own bookkeeping) and empties the cache.
+  // Sets the budget in bytes (the runs and the cache's own bookkeeping) and empties the cache.
   // A budget too small for one page caches nothing; every answer is still right.
   void SetCacheBudget(std::size_t bytes);
   std::size_t CacheBudget() const { return budget_; }
-  std::size_t CachedPages() const { return pageCount_; }
+  std::size_t CachedPages() const { return pageCount_; }  // pages held, of all runs
   std::size_t CachedBytes() const { return usedBytes_; }
   const Counts& CacheCounts() const { return counts_; }
   void EmptyCache();
@@ -62,9 +64,11 @@ class FDNCachedNode : public FrontDoorNode {
 
   int Lookup(Index index, std::uint8_t* buffer, std::uint32_t page);
   void Store(Index index, const std::uint8_t* buffer, std::uint32_t page);
-  bool ReadRun(Index index, std::uint8_t* buffer, std::uint32_t page);
-  Entry* Find(Index index, std::uint32_t page) const;
-  Entry* NewEntry(Index index);
+  bool ReadRun(Index index, std::uint8_t* buffer, std::uint32_t page, Entry* entry);
+  Entry* Find(Index index, std::uint32_t first) const;
+  Entry* NewEntry(Index index, std::uint32_t first);
+  std::size_t EntryCost(Index index) const;
+  void SetRunLengths();
   void Unlink(Entry* entry);
   void PushNewest(Entry* entry);
   void Detach(Entry* entry);
@@ -78,6 +82,6 @@ class FDNCachedNode : public FrontDoorNode {
   std::size_t bucketCount_ = 0;
   Entry* newest_ = nullptr;  // the recency list, newest to oldest
   Entry* oldest_ = nullptr;
-  std::uint8_t* run_ = nullptr;  // kRunBytes for the reads of runs, allocated at first use
+  std::uint32_t pagesPerRun_[2] = {};  // of each index, from the budget; 0 caches nothing
   Counts counts_;
 };

@@ -128,8 +128,10 @@ TEST(CachedNode, AnswersAsTheUncachedObjectOnRandomNodelists) {
     ASSERT_FALSE(plain->IsClosed());
     const std::vector<Answer> expected = EveryAnswer(*plain, list);
 
-    // Default budget, a handful of pages (evictions all the time), and none at all.
-    for (std::size_t budget : {FDNCachedNode::kDefaultBudget, 6 * kPageCost, std::size_t{0}}) {
+    // Default budget, one that makes the runs shorter than kRunBytes, a handful of pages
+    // (evictions all the time), and none at all.
+    for (std::size_t budget :
+         {FDNCachedNode::kDefaultBudget, 8 * kPageCost * 12, 6 * kPageCost, std::size_t{0}}) {
       SCOPED_TRACE("budget " + std::to_string(budget));
       std::unique_ptr<FDNCachedNode> holder;
       FDNCachedNode* cached = Opened(holder, dir, budget, c.opts);
@@ -141,8 +143,10 @@ TEST(CachedNode, AnswersAsTheUncachedObjectOnRandomNodelists) {
         EXPECT_EQ(cached->CachedPages(), 0u);
         EXPECT_EQ(counts.hits, 0u);
       } else if (budget < FDNCachedNode::kDefaultBudget) {
-        EXPECT_LE(cached->CachedPages(), 6u);
-        EXPECT_GT(counts.fileReads, 100u) << "pushed-out pages are read again";
+        EXPECT_LE(cached->CachedPages(), budget / fdn::kNodelistPageSize);
+        if (budget == 6 * kPageCost) {
+          EXPECT_GT(counts.fileReads, 100u) << "pushed-out pages are read again";
+        }
       } else {
         // The whole of both indices fits: every run of pages is read once.
         const auto runs = [&](const char* name, std::size_t pageSize) {
