@@ -1,9 +1,11 @@
 // Export benchmark: a generated nodelist (by default 100,000 nodes and 300,000 points) and a
 // configuration of 10,000 System lines. It measures
 //  - the kestrel binary against an awk scan of the text point list that writes the same users, in
-//    paired runs (kestrel, awk, kestrel, awk, ...): wall time of each (the median is reported),
-//    the ratio kestrel / awk of each pair (median, lowest, highest), and the peak resident memory
-//    of kestrel (/usr/bin/time -v of the child); whether awk's output equals kestrel's;
+//    paired runs (kestrel, awk, kestrel, awk, ...), each program started directly, without a
+//    shell: wall time of each from its start to the end of the wait for it (the median is
+//    reported), the ratio kestrel / awk of each pair (median, lowest, highest); whether awk's
+//    output equals kestrel's;
+//  - the peak resident memory of one more kestrel run (/usr/bin/time -v);
 //  - the system calls of one kestrel run per USER line (strace -c -f, when strace is there);
 //  - in process, through the page cache of FDNCachedNode, the index page lookups and the reads
 //    of the index files per point, and the record reads per point.
@@ -12,7 +14,7 @@
 //
 // Usage: export_bench --kestrel PATH [--nodes N] [--points-per-node K] [--systems S] [--runs R]
 //                     [--keep]
-// Needs /usr/bin/time and awk. bench/export_bench.sh builds it and runs it at two sizes.
+// Needs /usr/bin/awk and /usr/bin/time. bench/export_bench.sh builds it and runs it at two sizes.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,6 +30,7 @@
 
 #include "nodelist/cached_node.h"
 #include "nodelist/nodelist.h"
+#include "platform/test_support/child_process.h"
 #include "testing/nodelist_writer.h"
 
 namespace {
@@ -42,7 +46,6 @@ struct Options {
 
 struct Measured {
   double seconds = 0;
-  long peakKilobytes = 0;
   int status = -1;
 };
 
@@ -123,23 +126,51 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+// One program started directly (no shell) in dir, with changes to its environment and its
+// standard output to a file of dir; Measure gives the wall time from its start to the end of the
+// wait for it, and its status.
+struct Program {
+  std::vector<std::string> argv;
+  std::map<std::string, std::optional<std::string>> changes;
+  std::string output;  // file name in dir
+};
+
+Measured Measure(const std::string& dir, const Program& program) {
+  platform::testing::ChildOptions options;
+  options.workingDirectory = dir;
+  options.changes = program.changes;
+  options.outputFile = dir + "/" + program.output;
+  auto start = std::chrono::steady_clock::now();
+  platform::testing::ChildProcess child(program.argv, options);
+  Measured measured;
+  measured.status = child.Wait();
+  auto end = std::chrono::steady_clock::now();
+  measured.seconds = std::chrono::duration<double>(end - start).count();
+  return measured;
+}
+
 long PeakKilobytes(const std::string& timeReport) {
   const std::string label = "Maximum resident set size (kbytes): ";
   std::size_t at = timeReport.find(label);
   return at == std::string::npos ? -1 : std::atol(timeReport.c_str() + at + label.size());
 }
 
-// Runs a shell command in dir under /usr/bin/time -v.
-Measured Measure(const std::string& dir, const std::string& command) {
-  std::string line = "cd '" + dir + "' && /usr/bin/time -v -o '" + dir + "/time.txt' " + command;
-  auto start = std::chrono::steady_clock::now();
-  int status = std::system(line.c_str());
-  auto end = std::chrono::steady_clock::now();
-  Measured measured;
-  measured.seconds = std::chrono::duration<double>(end - start).count();
-  measured.peakKilobytes = PeakKilobytes(ReadText(dir + "/time.txt"));
-  measured.status = status;
-  return measured;
+// The peak resident memory of one run of command under /usr/bin/time -v, -1 when unknown.
+long MeasurePeak(const std::string& dir, const std::string& command) {
+  const std::string line =
+      "cd '" + dir + "' && /usr/bin/time -v -o '" + dir + "/time.txt' " + command;
+  if (std::system(line.c_str()) != 0) return -1;
+  return PeakKilobytes(ReadText(dir + "/time.txt"));
+}
+
+// The program as a shell command line (for /usr/bin/time and strace).
+std::string CommandLine(const std::string& dir, const Program& program) {
+  std::string line = "env";
+  for (const auto& [name, value] : program.changes) {
+    if (value) line += " " + name + "='" + *value + "'";
+  }
+  for (const std::string& arg : program.argv) line += " '" + arg + "'";
+  return line + " >'" + dir + "/" + program.output + "'";
 }
 
 const char kAwkExport[] =
@@ -263,14 +294,15 @@ int Run(const Options& options, const std::string& dir) {
               options.nodes, options.nodes * options.pointsPerNode, options.systems, generated,
               dir.c_str());
 
-  const std::string kestrelCommand =
-      "env FD='" + dir + "/FD' '" + options.kestrel + "' /CONFIG:KESTREL.CFG >kestrel.out";
-  const std::string awkCommand = "env LC_ALL=C awk -f export.awk KESTREL.CFG POINTS.TXT >AWK.TXT";
+  const Program kestrelCommand{
+      {options.kestrel, "/CONFIG:KESTREL.CFG"}, {{"FD", dir + "/FD"}}, "kestrel.out"};
+  const Program awkCommand{
+      {"/usr/bin/awk", "-f", "export.awk", "KESTREL.CFG", "POINTS.TXT"}, {{"LC_ALL", "C"}},
+      "AWK.TXT"};
   fdtest::WriteFile(dir + "/export.awk", std::string(kAwkExport));
   Measure(dir, kestrelCommand);  // one run of each first, not counted, so both find warm files
   Measure(dir, awkCommand);
   std::vector<double> kestrelWall, awkWall, ratios;
-  long peak = 0;
   int failed = 0;
   for (int run = 0; run < options.runs; ++run) {
     const Measured kestrel = Measure(dir, kestrelCommand);
@@ -278,7 +310,6 @@ int Run(const Options& options, const std::string& dir) {
     kestrelWall.push_back(kestrel.seconds);
     awkWall.push_back(awk.seconds);
     ratios.push_back(kestrel.seconds / awk.seconds);
-    peak = std::max(peak, kestrel.peakKilobytes);
     if (kestrel.status != 0 || awk.status != 0) ++failed;
   }
   const std::string users = ReadText(dir + "/USERS.TXT");
@@ -287,6 +318,7 @@ int Run(const Options& options, const std::string& dir) {
   std::printf("outbound: %zu USER lines, %zu bytes; awk output %s; failed runs %d\n", userLines,
               users.size(), same ? "identical" : "DIFFERS", failed);
   const double kestrelMedian = Median(kestrelWall);
+  const long peak = MeasurePeak(dir, CommandLine(dir, kestrelCommand));
   std::printf(
       "kestrel  wall median %7.4f s over %d runs   peak RSS %ld KiB   %.2f us per System "
       "line\n",
@@ -298,7 +330,7 @@ int Run(const Options& options, const std::string& dir) {
       Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
       *std::max_element(ratios.begin(), ratios.end()), 1 / Median(ratios));
 
-  if (std::optional<SystemCalls> calls = CountSystemCalls(dir, kestrelCommand)) {
+  if (std::optional<SystemCalls> calls = CountSystemCalls(dir, CommandLine(dir, kestrelCommand))) {
     std::printf(
         "system calls of one run: %ld in all, %ld pread64; per USER line %.4f in all, "
         "%.4f pread64\n",
