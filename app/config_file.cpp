@@ -1,5 +1,6 @@
 #include "app/config_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -42,6 +43,13 @@ bool LineGoesOn(const char* piece, std::FILE* config) {
   return next != '\r' && next != '\n';
 }
 
+// Copies at most capacity - 1 characters of value and ends them with a NUL.
+void CopyValue(char* destination, std::size_t capacity, const char* value) {
+  const std::size_t length = std::min(std::strlen(value), capacity - 1);
+  std::memcpy(destination, value, length);
+  destination[length] = '\0';
+}
+
 // errno for a failed write when the stream left none.
 int WriteErrorNumber() { return errno != 0 ? errno : EIO; }
 
@@ -68,7 +76,7 @@ LoopOutcome OpenOutbound(const char* value, bool cut, std::FILE* config, ConfigR
 }
 
 LoopOutcome ExportOne(const char* value, ConfigRun& run, SystemExporter exporter) {
-  std::snprintf(run.systemValue, sizeof run.systemValue, "%s", value);
+  CopyValue(run.systemValue, sizeof run.systemValue, value);
   TrimLineEnd(run.systemValue);
   errno = 0;
   const std::uint32_t written = exporter(run.systemValue, run.outbound);

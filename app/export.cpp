@@ -29,6 +29,7 @@ struct SystemLine {
   std::uint16_t zone = 0;
   std::uint16_t net = 0;
   std::uint16_t node = 0;
+  LineText userMiddle;  // what every USER line of the system has between name and point
 };
 
 // Copies at most capacity - 1 characters of source and ends them with a NUL.
@@ -67,17 +68,32 @@ bool SplitSystemValue(const char* value, SystemLine& line) {
   line.zone = fdn::ReadDecimalLow16(line.address);
   line.net = fdn::ReadDecimalLow16(colon + 1);
   line.node = fdn::ReadDecimalLow16(slash + 1);
+  // "@%s  %u:%u/%u." of the subdomain and the node's address
+  line.userMiddle.Char('@');
+  line.userMiddle.Text(line.subdomain);
+  line.userMiddle.Text("  ");
+  line.userMiddle.Number(line.zone);
+  line.userMiddle.Char(':');
+  line.userMiddle.Number(line.net);
+  line.userMiddle.Char('/');
+  line.userMiddle.Number(line.node);
+  line.userMiddle.Char('.');
   return true;
 }
 
-// The mailbox name: blanks become dots and ASCII capitals small letters; every other character,
-// letters above 127 included, stays as it is.
-void MakeMailboxName(const char* sysop, char* name) {
-  CopyText(name, sysop, kTextField);
-  for (char* c = name; *c != '\0'; ++c) {
-    if (*c == ' ') *c = '.';
-    if (*c >= 'A' && *c <= 'Z') *c = static_cast<char>(*c - 'A' + 'a');
+// The mailbox name of the sysop name of length characters, and its length: blanks become dots
+// and ASCII capitals small letters; every other character, letters above 127 included, stays as
+// it is.
+std::size_t MakeMailboxName(const char* sysop, std::size_t length, char* name) {
+  if (length > kTextField - 1) length = kTextField - 1;
+  for (std::size_t i = 0; i < length; ++i) {
+    char c = sysop[i];
+    if (c == ' ') c = '.';
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    name[i] = c;
   }
+  name[length] = '\0';
+  return length;
 }
 
 const char* SysopOf(FDNFind& find) {
@@ -87,23 +103,16 @@ const char* SysopOf(FDNFind& find) {
 
 // "USER  %20s@%s  %u:%u/%u.%u  %s\r\n" of the mailbox name, the subdomain, the node's address
 // with the point's number, and the sysop name.
-void WriteLine(std::FILE* outbound, const SystemLine& line, const char* name, const char* sysop,
+void WriteLine(std::FILE* outbound, const SystemLine& line, const char* name,
+               std::size_t nameLength, const char* sysop, std::size_t sysopLength,
                std::uint16_t point) {
   LineText text;
   text.Text("USER  ");
-  text.RightAligned(name, 20);
-  text.Char('@');
-  text.Text(line.subdomain);
-  text.Text("  ");
-  text.Number(line.zone);
-  text.Char(':');
-  text.Number(line.net);
-  text.Char('/');
-  text.Number(line.node);
-  text.Char('.');
+  text.RightAligned(name, nameLength, 20);
+  text.Text(line.userMiddle);
   text.Number(point);
   text.Text("  ");
-  text.Text(sysop);
+  text.Text(sysop, sysopLength);
   text.Text("\r\n");
   text.WriteTo(outbound);
 }
@@ -118,9 +127,10 @@ bool WriteUserLine(std::FILE* outbound, const SystemLine& line, FDNFind& find) {
                 unsigned{line.net}, unsigned{line.node}, unsigned{find.point});
     return false;
   }
+  const std::size_t sysopLength = std::strlen(sysop);
   char name[kTextField];
-  MakeMailboxName(sysop, name);
-  WriteLine(outbound, line, name, sysop, find.point);
+  const std::size_t nameLength = MakeMailboxName(sysop, sysopLength, name);
+  WriteLine(outbound, line, name, nameLength, sysop, sysopLength, find.point);
   return true;
 }
 

@@ -12,17 +12,21 @@
 // words) stay well within that, and whatever would go past the end is left out.
 class LineText {
  public:
-  void Text(const char* text) {
-    std::size_t length = std::strlen(text);
+  void Text(const char* text) { Text(text, std::strlen(text)); }
+  // The first length characters of text.
+  void Text(const char* text, std::size_t length) {
     if (length > Room()) length = Room();
     std::memcpy(end_, text, length);
     end_ += length;
   }
+  void Text(const LineText& other) { Text(other.text_, other.size()); }
   // The text right-aligned in width characters, as "%20s" gives it (a longer text is not cut).
   void RightAligned(const char* text, std::size_t width) {
-    const std::size_t length = std::strlen(text);
+    RightAligned(text, std::strlen(text), width);
+  }
+  void RightAligned(const char* text, std::size_t length, std::size_t width) {
     for (std::size_t i = length; i < width; ++i) Char(' ');
-    Text(text);
+    Text(text, length);
   }
   void Number(std::uint16_t value) {
     char digits[8];
@@ -36,9 +40,8 @@ class LineText {
   void Char(char c) {
     if (Room() > 0) *end_++ = c;
   }
-  void WriteTo(std::FILE* stream) const {
-    std::fwrite(text_, 1, static_cast<std::size_t>(end_ - text_), stream);
-  }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - text_); }
+  void WriteTo(std::FILE* stream) const { std::fwrite(text_, 1, size(), stream); }
 
  private:
   std::size_t Room() const { return static_cast<std::size_t>(text_ + sizeof text_ - end_); }

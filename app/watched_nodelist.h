@@ -6,13 +6,20 @@
 // the moment of the report, so the export can stop at it and the tool can name it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "nodelist/cached_node.h"
 
 class WatchedNodelist : public FDNCachedNode {
  public:
-  WatchedNodelist() = default;
+  // The export asks for the points of each configured node once. What it asks for again is the
+  // upper levels of the address index and the run of pages it stands in, which this budget holds
+  // for any index; a larger one would only fill with pages that are not asked for again, each
+  // costing the memory it takes and the fault of its first use.
+  static constexpr std::size_t kExportBudget = 1u << 20;
+
+  WatchedNodelist() { SetCacheBudget(kExportBudget); }
   // Forgets the lock file for the stop signals and closes the nodelist (deleting the lock file)
   // with the stop signals held, so a stop never deletes a lock file that is no longer this run's.
   ~WatchedNodelist() override;

@@ -45,6 +45,14 @@ std::size_t BucketOf(std::uint8_t index, std::uint32_t first, std::size_t bucket
   return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (bucketCount - 1);
 }
 
+// Copies a page. With the page's size known, a compiler copies its few hundred bytes with a
+// string instruction that some processors start slowly, where the C library's copy is several
+// times faster; the size is read back through a volatile so that the library's copy is used.
+void CopyPage(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
+  const volatile std::size_t bytes = size;
+  std::memcpy(to, from, bytes);
+}
+
 // The pages k < count of a run, page 0 of the file (its header, never looked up) left out.
 std::uint64_t PagesBelow(std::uint32_t count, std::uint32_t first) {
   const std::uint64_t pages = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
@@ -145,7 +153,7 @@ int FDNCachedNode::Lookup(Index index, std::uint8_t* buffer, std::uint32_t page)
     ++counts_.hits;
     Unlink(entry);
     PushNewest(entry);
-    std::memcpy(buffer, entry->bytes() + std::size_t{slot} * PageSizeOf(index), PageSizeOf(index));
+    CopyPage(buffer, entry->bytes() + std::size_t{slot} * PageSizeOf(index), PageSizeOf(index));
     return 1;
   }
   return ReadRun(index, buffer, page, entry) ? 1 : 0;
@@ -162,7 +170,7 @@ void FDNCachedNode::Store(Index index, const std::uint8_t* buffer, std::uint32_t
     entry = NewEntry(index, page - slot);
     if (entry == nullptr) return;
   }
-  std::memcpy(entry->bytes() + std::size_t{slot} * PageSizeOf(index), buffer, PageSizeOf(index));
+  CopyPage(entry->bytes() + std::size_t{slot} * PageSizeOf(index), buffer, PageSizeOf(index));
   const std::uint64_t bit = std::uint64_t{1} << slot;
   if ((entry->held & bit) == 0) ++pageCount_;
   entry->held |= bit;
@@ -199,7 +207,7 @@ bool FDNCachedNode::ReadRun(Index index, std::uint8_t* buffer, std::uint32_t pag
   PushNewest(entry);
   const std::uint32_t slot = page - first;
   if ((held >> slot & 1) == 0) return false;
-  std::memcpy(buffer, entry->bytes() + std::size_t{slot} * pageSize, pageSize);
+  CopyPage(buffer, entry->bytes() + std::size_t{slot} * pageSize, pageSize);
   return true;
 }
 

@@ -5,6 +5,7 @@
 // for the NUL. In every field but the last of a line an underscore stands for a blank.
 #include "nodelist/record_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -14,8 +15,7 @@ std::size_t EndLine(char* area, std::size_t size, std::size_t got) {
   if (got > size) got = size;
   // Only the bytes read belong to the line; a full read keeps its last byte for the NUL.
   area[got < size ? got : size - 1] = 0;
-  area[std::strcspn(area, "\r")] = 0;
-  area[std::strcspn(area, "\n")] = 0;
+  area[std::strcspn(area, "\r\n")] = 0;  // cut at the first CR, then at the first LF
   return got;
 }
 
@@ -48,22 +48,28 @@ void FrontDoorNode::CopyField(const char* text, int n, char* destination, std::s
   fdn::CopyFieldAt(FieldStart(text, n), destination, capacity);
 }
 
-void fdn::FieldStarts(const char* text, const char** starts, int count) {
+void fdn::SplitFields(const char* text, TextField* fields, int count) {
   for (int i = 0; i < count; ++i) {
-    starts[i] = text;
     const char* comma = std::strchr(text, ',');
-    text = comma != nullptr ? comma + 1 : text + std::strlen(text);
+    const std::size_t length = comma != nullptr ? static_cast<std::size_t>(comma - text)
+                                                : std::strlen(text);
+    fields[i] = {text, length, comma != nullptr};
+    text += comma != nullptr ? length + 1 : length;
+  }
+}
+
+void fdn::CopyTextField(const TextField& field, char* destination, std::size_t capacity) {
+  const std::size_t length = std::min(field.length, capacity);
+  std::memcpy(destination, field.start, length);
+  destination[length] = 0;
+  if (!field.endsAtComma) return;  // the last field of a line keeps its underscores
+  for (std::size_t i = 0; i < length; ++i) {
+    if (destination[i] == '_') destination[i] = ' ';
   }
 }
 
 void fdn::CopyFieldAt(const char* start, char* destination, std::size_t capacity) {
-  const char* comma = std::strchr(start, ',');
-  std::size_t length = comma ? static_cast<std::size_t>(comma - start) : std::strlen(start);
-  if (length > capacity) length = capacity;
-  std::memcpy(destination, start, length);
-  destination[length] = 0;
-  if (comma == nullptr) return;  // the last field of a line keeps its underscores
-  for (std::size_t i = 0; i < length; ++i) {
-    if (destination[i] == '_') destination[i] = ' ';
-  }
+  TextField field;
+  SplitFields(start, &field, 1);
+  CopyTextField(field, destination, capacity);
 }

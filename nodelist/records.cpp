@@ -67,14 +67,14 @@ bool FetchNodeData(FrontDoorNode& nl, FDNFile& file, std::uint32_t record) {
 bool FetchTextRecord(FrontDoorNode& nl, FDNFile& file, std::uint32_t offset) {
   if (fdn::ReadTextLineAt(file, offset, nl.lineArea, kLineReadSize) == 0) return false;
   char* area = reinterpret_cast<char*>(nl.recordArea);
-  const char* field[5];
-  fdn::FieldStarts(nl.lineArea, field, 5);
-  fdn::CopyFieldAt(field[0], area + fdn::kRecordSystemName, fdn::kSystemNameMax);
-  fdn::CopyFieldAt(field[3], area + fdn::kRecordPhone, fdn::kPhoneMax);
-  fdn::CopyFieldAt(field[1], area + fdn::kRecordLocation, fdn::kLocationMax);
-  fdn::CopyFieldAt(field[2], area + fdn::kRecordSysopName, fdn::kSysopNameMax);
+  fdn::TextField field[5];
+  fdn::SplitFields(nl.lineArea, field, 5);
+  fdn::CopyTextField(field[0], area + fdn::kRecordSystemName, fdn::kSystemNameMax);
+  fdn::CopyTextField(field[3], area + fdn::kRecordPhone, fdn::kPhoneMax);
+  fdn::CopyTextField(field[1], area + fdn::kRecordLocation, fdn::kLocationMax);
+  fdn::CopyTextField(field[2], area + fdn::kRecordSysopName, fdn::kSysopNameMax);
   char speed[kSpeedFieldMax + 1];
-  fdn::CopyFieldAt(field[4], speed, kSpeedFieldMax);
+  fdn::CopyTextField(field[4], speed, kSpeedFieldMax);
   nl.currentSpeed = fdn::ReadDecimal(speed);
   return true;
 }
