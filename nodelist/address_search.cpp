@@ -84,7 +84,7 @@ int CompareHandle(FrontDoorNode& self, const SearchKey& key, const FDNFind& find
 }
 
 // Runs the step on a page already in hand and settles the handle: 0 moved, 1 no further entry.
-int FinishStep(FrontDoorNode& self, FDNFind& find, std::uint8_t* page) {
+int FinishStep(FrontDoorNode& self, FDNFind& find, fdn::PageView& page) {
   const fdn::PathStep step = fdn::StepPath(self, find, fdn::kNodelistTree, page);
   fdn::MarkWorked(self, find);
   if (step == fdn::PathStep::Damaged) {
@@ -93,7 +93,7 @@ int FinishStep(FrontDoorNode& self, FDNFind& find, std::uint8_t* page) {
     return 1;
   }
   if (step == fdn::PathStep::None) return 1;
-  fdn::FillFromNodeEntry(find, NodeEntry(page, fdn::PathSlot(find, find.depth)));
+  fdn::FillFromNodeEntry(find, NodeEntry(page.bytes, fdn::PathSlot(find, find.depth)));
   return 0;
 }
 
@@ -135,13 +135,13 @@ Level DescendLevel(FrontDoorNode& self, FDNFind& find, const SearchKey& key,
 // The level loop: leaves the handle's path on the matching entry or on the entry where the
 // descent stopped, with that entry's page in page.
 Descent Descend(FrontDoorNode& self, FDNFind& find, const SearchKey& key, std::uint32_t startPage,
-                std::uint8_t* page) {
+                fdn::PageView& page) {
   std::uint32_t current = startPage;
   find.depth = 1;
   for (;;) {
     if (!fdn::EnterPage(self, find, fdn::kNodelistTree, page, current)) return Descent::Damaged;
     std::uint32_t child = 0;
-    const Level level = DescendLevel(self, find, key, page, child);
+    const Level level = DescendLevel(self, find, key, page.bytes, child);
     if (level == Level::Match) return Descent::Match;
     if (level == Level::Stop) return Descent::Stopped;
     if (!fdn::DeeperLevel(find)) return Descent::Damaged;
@@ -165,7 +165,7 @@ std::int32_t FrontDoorNode::SearchAddressIndex(const char* key, std::uint32_t st
     OnError(NoMemWork);
     return -1;
   }
-  std::uint8_t* page = buffer.get();
+  fdn::PageView page(buffer.get());
   const SearchKey parsed = ReadSearchKey(searchKey);
   const Descent outcome = Descend(*this, find, parsed, startPage, page);
   if (outcome == Descent::Damaged) {
@@ -174,7 +174,7 @@ std::int32_t FrontDoorNode::SearchAddressIndex(const char* key, std::uint32_t st
     return -1;
   }
   std::memcpy(find.key, searchKey, sizeof find.key);
-  fdn::FillFromNodeEntry(find, NodeEntry(page, fdn::PathSlot(find, find.depth)));
+  fdn::FillFromNodeEntry(find, NodeEntry(page.bytes, fdn::PathSlot(find, find.depth)));
   fdn::MarkWorked(*this, find);
   if (outcome == Descent::Match) return static_cast<std::int32_t>(find.recordRef);
   if (CompareHandle(*this, parsed, find) < 0) return 0;
@@ -194,10 +194,11 @@ int FrontDoorNode::NextAddressEntry(FDNFind& find, const std::uint8_t* pageInHan
     OnError(NoMemWork);
     return 1;
   }
+  fdn::PageView page(buffer.get());
   if (pageInHand != nullptr) {
     std::memcpy(buffer.get(), pageInHand, fdn::kNodelistPageSize);
   } else {
-    ReadNodelistPage(buffer.get(), fdn::PathPage(find, find.depth));
+    fdn::FetchInto(*this, fdn::kNodelistTree, page, fdn::PathPage(find, find.depth));
   }
-  return FinishStep(*this, find, buffer.get());
+  return FinishStep(*this, find, page);
 }

@@ -115,6 +115,14 @@ void FDNCachedNode::EmptyCache() {
 
 // --- Hooks -------------------------------------------------------------------------------------
 
+const std::uint8_t* FDNCachedNode::HeldNodelistPage(std::uint32_t page) {
+  return Hold(Nodelist, page);
+}
+
+const std::uint8_t* FDNCachedNode::HeldUserlistPage(std::uint32_t page) {
+  return Hold(Userlist, page);
+}
+
 int FDNCachedNode::LookupNodelistPage(std::uint8_t* buffer, std::uint32_t page) {
   return Lookup(Nodelist, buffer, page);
 }
@@ -141,25 +149,45 @@ void FDNCachedNode::OnOpen() {
   FrontDoorNode::OnOpen();
 }
 
-// --- Lookup and store --------------------------------------------------------------------------
+// --- Hold, lookup and store --------------------------------------------------------------------
 
-int FDNCachedNode::Lookup(Index index, std::uint8_t* buffer, std::uint32_t page) {
+const std::uint8_t* FDNCachedNode::Hold(Index index, std::uint32_t page) {
+  declined_ = {};
   ++counts_.lookups;
   const std::uint32_t perRun = pagesPerRun_[index];
-  if (perRun == 0) return 0;
-  const std::uint32_t slot = page % perRun;
-  Entry* entry = Find(index, page - slot);
-  if (entry != nullptr && (entry->held >> slot & 1) != 0) {
-    ++counts_.hits;
-    Unlink(entry);
-    PushNewest(entry);
-    CopyPage(buffer, entry->bytes() + std::size_t{slot} * PageSizeOf(index), PageSizeOf(index));
-    return 1;
+  const std::uint8_t* bytes = nullptr;
+  if (perRun != 0) {
+    const std::uint32_t slot = page % perRun;
+    Entry* entry = Find(index, page - slot);
+    if (entry != nullptr && (entry->held >> slot & 1) != 0) {
+      ++counts_.hits;
+      Unlink(entry);
+      PushNewest(entry);
+      return entry->bytes() + std::size_t{slot} * PageSizeOf(index);
+    }
+    bytes = ReadRun(index, page, entry);
   }
-  return ReadRun(index, buffer, page, entry) ? 1 : 0;
+  if (bytes == nullptr) declined_ = {true, index, page};
+  return bytes;
+}
+
+// The page fetch asks the held-page hook first and the lookup hook only when that declined: a
+// page just declined is declined again at once, neither counted nor tried twice.
+int FDNCachedNode::Lookup(Index index, std::uint8_t* buffer, std::uint32_t page) {
+  const Declined asked{true, index, page};
+  if (declined_ == asked) {
+    declined_ = {};
+    return 0;
+  }
+  const std::uint8_t* bytes = Hold(index, page);
+  declined_ = {};
+  if (bytes == nullptr) return 0;
+  CopyPage(buffer, bytes, PageSizeOf(index));
+  return 1;
 }
 
 void FDNCachedNode::Store(Index index, const std::uint8_t* buffer, std::uint32_t page) {
+  declined_ = {};
   const std::uint32_t perRun = pagesPerRun_[index];
   if (perRun == 0) return;
   const std::uint32_t slot = page % perRun;
@@ -178,17 +206,17 @@ void FDNCachedNode::Store(Index index, const std::uint8_t* buffer, std::uint32_t
 }
 
 // Reads the run that holds page into its entry (entry, or a new one when null), keeps its whole
-// pages, and fills buffer with page. False when page was not read whole (the index file is not
+// pages, and answers page's bytes there. Null when page was not read whole (the index file is not
 // open, the run ends before it, no memory for the run): the object then reads the page itself.
-bool FDNCachedNode::ReadRun(Index index, std::uint8_t* buffer, std::uint32_t page, Entry* entry) {
+const std::uint8_t* FDNCachedNode::ReadRun(Index index, std::uint32_t page, Entry* entry) {
   FDNFile& file = index == Nodelist ? nodelistIdx : userlistIdx;
-  if (file.stream == nullptr) return false;
+  if (file.stream == nullptr) return nullptr;
   const std::size_t pageSize = PageSizeOf(index);
   const std::uint32_t perRun = pagesPerRun_[index];
   const std::uint32_t first = page - page % perRun;
   if (entry == nullptr) {
     entry = NewEntry(index, first);
-    if (entry == nullptr) return false;
+    if (entry == nullptr) return nullptr;
   } else {
     Unlink(entry);
   }
@@ -202,13 +230,12 @@ bool FDNCachedNode::ReadRun(Index index, std::uint8_t* buffer, std::uint32_t pag
   entry->held = held;
   if (held == 0) {
     Release(entry);
-    return false;
+    return nullptr;
   }
   PushNewest(entry);
   const std::uint32_t slot = page - first;
-  if ((held >> slot & 1) == 0) return false;
-  CopyPage(buffer, entry->bytes() + std::size_t{slot} * pageSize, pageSize);
-  return true;
+  if ((held >> slot & 1) == 0) return nullptr;
+  return entry->bytes() + std::size_t{slot} * pageSize;
 }
 
 // --- Entries -----------------------------------------------------------------------------------

@@ -1,14 +1,15 @@
 // FDNCachedNode: a nodelist object that keeps the index pages it reads in memory.
 //
-// Pages of NODELIST.FDX and USERLIST.FDX are served through the lookup hooks of FrontDoorNode from
-// a cache bounded by a memory budget (kDefaultBudget unless the caller sets another). The cache
-// holds runs: the pages of an index file in a stretch of up to kRunBytes, aligned to the run's
-// length in pages. A page the cache does not hold is read with the rest of its run, with one
-// positioned read straight into the run's memory, so that walks and searches in address or name
-// order find the next pages already in memory; the least recently used run makes room for a new
-// one. A small budget makes the runs shorter (down to a page each), so that it still holds
-// several. Pages read by the object itself (the cache declined, for instance because the index
-// file was not open) come in through the store hooks.
+// Pages of NODELIST.FDX and USERLIST.FDX are served through the held-page hooks of FrontDoorNode
+// (the searches read them in place) and its lookup hooks (copied), from a cache bounded by a
+// memory budget (kDefaultBudget unless the caller sets another). The cache holds runs: the pages
+// of an index file in a stretch of up to kRunBytes, aligned to the run's length in pages. A page
+// the cache does not hold is read with the rest of its run, with one positioned read straight
+// into the run's memory, so that walks and searches in address or name order find the next pages
+// already in memory; the least recently used run makes room for a new one. A small budget makes
+// the runs shorter (down to a page each), so that it still holds several. Pages read by the
+// object itself (the cache declined, for instance because the index file was not open) come in
+// through the store hooks.
 //
 // The cache is emptied by every Close and Open (through OnClose and OnOpen), so that a reopened
 // nodelist never answers from pages of the files it had before. A class derived from this one
@@ -51,6 +52,8 @@ class FDNCachedNode : public FrontDoorNode {
   const Counts& CacheCounts() const { return counts_; }
   void EmptyCache();
 
+  const std::uint8_t* HeldNodelistPage(std::uint32_t page) override;
+  const std::uint8_t* HeldUserlistPage(std::uint32_t page) override;
   int LookupNodelistPage(std::uint8_t* buffer, std::uint32_t page) override;
   void StoreNodelistPage(const std::uint8_t* buffer, std::uint32_t page) override;
   int LookupUserlistPage(std::uint8_t* buffer, std::uint32_t page) override;
@@ -62,9 +65,18 @@ class FDNCachedNode : public FrontDoorNode {
   struct Entry;
   enum Index : std::uint8_t { Nodelist = 0, Userlist = 1 };
 
+  // The page the held-page hook declined last, until the next hook call.
+  struct Declined {
+    bool set = false;
+    Index index = Nodelist;
+    std::uint32_t page = 0;
+    friend bool operator==(const Declined&, const Declined&) = default;
+  };
+
+  const std::uint8_t* Hold(Index index, std::uint32_t page);
   int Lookup(Index index, std::uint8_t* buffer, std::uint32_t page);
   void Store(Index index, const std::uint8_t* buffer, std::uint32_t page);
-  bool ReadRun(Index index, std::uint8_t* buffer, std::uint32_t page, Entry* entry);
+  const std::uint8_t* ReadRun(Index index, std::uint32_t page, Entry* entry);
   Entry* Find(Index index, std::uint32_t first) const;
   Entry* NewEntry(Index index, std::uint32_t first);
   std::size_t EntryCost(Index index) const;
@@ -83,5 +95,6 @@ class FDNCachedNode : public FrontDoorNode {
   Entry* newest_ = nullptr;  // the recency list, newest to oldest
   Entry* oldest_ = nullptr;
   std::uint32_t pagesPerRun_[2] = {};  // of each index, from the budget; 0 caches nothing
+  Declined declined_;
   Counts counts_;
 };

@@ -133,27 +133,42 @@ struct IndexPages {
   std::uint32_t rootPage;
   const std::uint8_t* residentRoot;  // null when no resident root page is kept
   FDNFile& file;
+  const std::uint8_t* (FrontDoorNode::*held)(std::uint32_t);
   int (FrontDoorNode::*lookup)(std::uint8_t*, std::uint32_t);
   void (FrontDoorNode::*store)(const std::uint8_t*, std::uint32_t);
 };
 
-// Resident root, then the lookup hook, then the file (handing the page to the store hook).
-void FetchPage(FrontDoorNode& node, const IndexPages& index, std::uint8_t* buffer,
-               std::uint32_t page) {
+// Resident root, then the held-page hook, then the lookup hook, then the file (handing the page
+// to the store hook). Held bytes are answered in place, the others in buffer; a page whose count
+// does not fit is answered as an empty page in buffer.
+const std::uint8_t* FetchPage(FrontDoorNode& node, const IndexPages& index, std::uint8_t* buffer,
+                              std::uint32_t page) {
   if (page == 0) {
     EmptyPage(buffer, index.pageSize);
-    return;
+    return buffer;
   }
-  if (index.residentRoot != nullptr && page == index.rootPage) {
-    std::memcpy(buffer, index.residentRoot, index.pageSize);
-  } else if ((node.*index.lookup)(buffer, page) == 0) {
+  const std::uint8_t* held = index.residentRoot != nullptr && page == index.rootPage
+                                 ? index.residentRoot
+                                 : (node.*index.held)(page);
+  if (held != nullptr) {
+    if (CountFits(held)) return held;
+    EmptyPage(buffer, index.pageSize);
+    return buffer;
+  }
+  if ((node.*index.lookup)(buffer, page) == 0) {
     if (!ReadPageFromFile(index.file, buffer, page, index.pageSize) || !CountFits(buffer)) {
       EmptyPage(buffer, index.pageSize);
-      return;
+      return buffer;
     }
     (node.*index.store)(buffer, page);
   }
   if (!CountFits(buffer)) EmptyPage(buffer, index.pageSize);
+  return buffer;
+}
+
+// The fetched page copied into buffer where it was answered in place.
+void CopyInto(std::uint8_t* buffer, const std::uint8_t* bytes, std::uint32_t pageSize) {
+  if (bytes != buffer) std::memcpy(buffer, bytes, pageSize);
 }
 
 }  // namespace
@@ -194,24 +209,34 @@ int FrontDoorNode::CompareKeys(const char* searchKey, const char* entryKey) {
   return 0;
 }
 
-int FrontDoorNode::ReadNodelistPage(std::uint8_t* buffer, std::uint32_t page) {
+const std::uint8_t* FrontDoorNode::NodelistPageBytes(std::uint8_t* buffer, std::uint32_t page) {
   const IndexPages pages{fdn::kNodelistPageSize,
                          fdn::GetLE32(nodelistHeader + fdn::kHeaderRootPage),
                          (options & NoNodelistRoot) == 0 ? nodelistRoot : nullptr,
                          nodelistIdx,
+                         &FrontDoorNode::HeldNodelistPage,
                          &FrontDoorNode::LookupNodelistPage,
                          &FrontDoorNode::StoreNodelistPage};
-  FetchPage(*this, pages, buffer, page);
-  return 1;
+  return FetchPage(*this, pages, buffer, page);
 }
 
-int FrontDoorNode::ReadUserlistPage(std::uint8_t* buffer, std::uint32_t page) {
+const std::uint8_t* FrontDoorNode::UserlistPageBytes(std::uint8_t* buffer, std::uint32_t page) {
   const IndexPages pages{fdn::kUserlistPageSize,
                          fdn::GetLE32(userlistHeader + fdn::kHeaderRootPage),
                          (options & NoUserlistRoot) == 0 ? userlistRoot : nullptr,
                          userlistIdx,
+                         &FrontDoorNode::HeldUserlistPage,
                          &FrontDoorNode::LookupUserlistPage,
                          &FrontDoorNode::StoreUserlistPage};
-  FetchPage(*this, pages, buffer, page);
+  return FetchPage(*this, pages, buffer, page);
+}
+
+int FrontDoorNode::ReadNodelistPage(std::uint8_t* buffer, std::uint32_t page) {
+  CopyInto(buffer, NodelistPageBytes(buffer, page), fdn::kNodelistPageSize);
+  return 1;
+}
+
+int FrontDoorNode::ReadUserlistPage(std::uint8_t* buffer, std::uint32_t page) {
+  CopyInto(buffer, UserlistPageBytes(buffer, page), fdn::kUserlistPageSize);
   return 1;
 }

@@ -69,14 +69,14 @@ enum class Descent { Match, None, Damaged };
 
 // The level loop; on a match the handle's path stands on the entry and page holds its page.
 Descent DescendByName(FrontDoorNode& self, FDNFind& find, const char* key, std::uint32_t startPage,
-                      std::uint8_t* page) {
+                      fdn::PageView& page) {
   std::uint32_t current = startPage;
   int matchLevel = 0;
   find.depth = 1;
   for (;;) {
     if (!fdn::EnterPage(self, find, fdn::kUserlistTree, page, current)) return Descent::Damaged;
     std::uint32_t child = 0;
-    const Level level = NameLevel(key, find, page, child, matchLevel);
+    const Level level = NameLevel(key, find, page.bytes, child, matchLevel);
     if (level == Level::Match) return Descent::Match;
     if (level == Level::Stop) break;
     if (!fdn::DeeperLevel(find)) return Descent::Damaged;
@@ -84,8 +84,8 @@ Descent DescendByName(FrontDoorNode& self, FDNFind& find, const char* key, std::
   }
   if (matchLevel == 0) return Descent::None;
   find.depth = fdn::Slot16(matchLevel);
-  self.ReadUserlistPage(page, fdn::PathPage(find, find.depth));
-  const int count = fdn::PageCount(page);
+  fdn::FetchInto(self, fdn::kUserlistTree, page, fdn::PathPage(find, find.depth));
+  const int count = fdn::PageCount(page.bytes);
   const int slot = fdn::PathSlot(find, find.depth);
   if (!fdn::UsableCount(count) || slot < 0 || slot >= count) return Descent::Damaged;
   return Descent::Match;
@@ -135,7 +135,8 @@ FDNRecordRef FrontDoorNode::SearchNameIndex(const char* nameKey, std::uint32_t s
     OnError(NoMemWork);
     return 0;
   }
-  const Descent outcome = DescendByName(*this, find, key, startPage, buffer.get());
+  fdn::PageView page(buffer.get());
+  const Descent outcome = DescendByName(*this, find, key, startPage, page);
   if (outcome == Descent::Damaged) {
     find.depth = 0;
     OnError(UserlistIdxEmpty);
@@ -144,7 +145,7 @@ FDNRecordRef FrontDoorNode::SearchNameIndex(const char* nameKey, std::uint32_t s
   fdn::MarkWorked(*this, find);
   if (outcome == Descent::None) return 0;
   std::memcpy(find.key, key, sizeof find.key);
-  fdn::FillFromUserEntry(find, UserEntry(buffer.get(), fdn::PathSlot(find, find.depth)));
+  fdn::FillFromUserEntry(find, UserEntry(page.bytes, fdn::PathSlot(find, find.depth)));
   return find.recordRef;
 }
 
@@ -165,13 +166,13 @@ int FrontDoorNode::NextNameMatch(FDNFind& find) {
     OnError(NoMemWork);
     return 1;
   }
-  std::uint8_t* page = buffer.get();
-  ReadUserlistPage(page, fdn::PathPage(find, find.depth));
+  fdn::PageView page(buffer.get());
+  fdn::FetchInto(*this, fdn::kUserlistTree, page, fdn::PathPage(find, find.depth));
   const fdn::PathStep step = fdn::StepPath(*this, find, fdn::kUserlistTree, page);
   fdn::MarkWorked(*this, find);
   // The step succeeds when the entry it moved to still matches the handle's key.
   if (step == fdn::PathStep::Moved) {
-    const std::uint8_t* entry = UserEntry(page, fdn::PathSlot(find, find.depth));
+    const std::uint8_t* entry = UserEntry(page.bytes, fdn::PathSlot(find, find.depth));
     if (CompareKeys(find.key, fdn::NameKeyOf(entry)) == 0) {
       fdn::FillFromUserEntry(find, entry);
       return 0;

@@ -233,6 +233,11 @@ class FrontDoorNode {
   virtual void OnClose();
   virtual void OnOpen();
   virtual std::int16_t OnError(std::int16_t code);
+  // A page held in memory, for the page fetch to read in place instead of copying it through the
+  // lookup hook; null (the base versions) to go on to the lookup hook and the file. The bytes
+  // must stay as they are until the object next asks a hook for a page.
+  virtual const std::uint8_t* HeldNodelistPage(std::uint32_t page);
+  virtual const std::uint8_t* HeldUserlistPage(std::uint32_t page);
 
   // --- Object ---
   int Open();
@@ -265,6 +270,11 @@ class FrontDoorNode {
   static int CompareKeys(const char* searchKey, const char* entryKey);
   int ReadNodelistPage(std::uint8_t* buffer, std::uint32_t page);
   int ReadUserlistPage(std::uint8_t* buffer, std::uint32_t page);
+  // The page as ReadNodelistPage gives it, for reading in place: memory the object holds (the
+  // resident root, a held page) or else buffer, filled. Held memory stays as it is until the
+  // next page of either index is fetched.
+  const std::uint8_t* NodelistPageBytes(std::uint8_t* buffer, std::uint32_t page);
+  const std::uint8_t* UserlistPageBytes(std::uint8_t* buffer, std::uint32_t page);
 
   // --- Address index ---
   std::int32_t SearchAddressIndex(const char* key, std::uint32_t startPage, FDNFind& find);

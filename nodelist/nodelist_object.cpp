@@ -130,6 +130,8 @@ void FrontDoorNode::StoreUserlistPage(const std::uint8_t*, std::uint32_t) {}
 void FrontDoorNode::OnClose() {}
 void FrontDoorNode::OnOpen() {}
 std::int16_t FrontDoorNode::OnError(std::int16_t code) { return errorCode = code; }
+const std::uint8_t* FrontDoorNode::HeldNodelistPage(std::uint32_t) { return nullptr; }
+const std::uint8_t* FrontDoorNode::HeldUserlistPage(std::uint32_t) { return nullptr; }
 
 // --- Object -------------------------------------------------------------------------------
 

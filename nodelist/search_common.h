@@ -117,7 +117,7 @@ inline bool PageOnPath(const FDNFind& find, int levels, std::uint32_t page) {
 // order; keys are unique in an index of addresses, equal ones may follow each other in one of
 // names.
 struct IndexTree {
-  int (FrontDoorNode::*fetch)(std::uint8_t* buffer, std::uint32_t page);
+  const std::uint8_t* (FrontDoorNode::*fetch)(std::uint8_t* buffer, std::uint32_t page);
   std::size_t entrySize;
   const char* (*keyOf)(FrontDoorNode& node, const std::uint8_t* entry);
   std::size_t orderOffset;
@@ -128,13 +128,27 @@ struct IndexTree {
 extern const IndexTree kNodelistTree;
 extern const IndexTree kUserlistTree;
 
+// The page a search stands on. Its bytes are the search's work buffer or memory the nodelist
+// object holds (its resident root, a page of its cache), which stays as it is until the next
+// fetch of a page replaces the view.
+struct PageView {
+  explicit PageView(std::uint8_t* work) : buffer(work), bytes(work) {}
+  std::uint8_t* buffer;
+  const std::uint8_t* bytes;
+};
+
+inline void FetchInto(FrontDoorNode& node, const IndexTree& index, PageView& page,
+                      std::uint32_t number) {
+  page.bytes = (node.*index.fetch)(page.buffer, number);
+}
+
 // Adds a level to the handle's path: false when the path already holds five.
 bool DeeperLevel(FDNFind& find);
 
 // Fetches page number into page as the level find.depth of the handle's path and records its
 // number and count there. False for a damaged index: the number is 0, already stands on a level
 // above (the tree would go round), or the page's count is not 1 to 32.
-bool EnterPage(FrontDoorNode& node, FDNFind& find, const IndexTree& index, std::uint8_t* page,
+bool EnterPage(FrontDoorNode& node, FDNFind& find, const IndexTree& index, PageView& page,
                std::uint32_t number);
 
 enum class PathStep { Moved, None, Damaged };
@@ -145,7 +159,7 @@ enum class PathStep { Moved, None, Damaged };
 // Damaged as well when the step would go backwards: the entry reached sorts before the one the
 // handle stood on (or equals it, in an index of unique keys), or the subtree entered after an
 // entry is the one that the step has just left, which only a tree sharing its pages holds.
-PathStep StepPath(FrontDoorNode& node, FDNFind& find, const IndexTree& index, std::uint8_t* page);
+PathStep StepPath(FrontDoorNode& node, FDNFind& find, const IndexTree& index, PageView& page);
 
 // --- The step bound of a walk ----------------------------------------------------------------
 

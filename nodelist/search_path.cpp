@@ -32,27 +32,26 @@ const char* UserlistKey(FrontDoorNode&, const std::uint8_t* entry) { return Name
 // Goes down from the current level into child and on along the left children to a leaf, whose
 // entry 0 becomes the current entry.
 PathStep DownToLeftmost(FrontDoorNode& node, FDNFind& find, const IndexTree& index,
-                        std::uint8_t* page, std::uint32_t child) {
+                        PageView& page, std::uint32_t child) {
   for (;;) {
     if (!DeeperLevel(find)) return PathStep::Damaged;
     PathSlot(find, find.depth) = 0;
     if (!EnterPage(node, find, index, page, child)) return PathStep::Damaged;
-    if (IsLeaf(page)) return PathStep::Moved;
-    child = ChildBefore(page, index.entrySize, 0);
+    if (IsLeaf(page.bytes)) return PathStep::Moved;
+    child = ChildBefore(page.bytes, index.entrySize, 0);
   }
 }
 
 // Climbs the path until a level whose slot still names an entry of its page.
-PathStep ClimbToNext(FrontDoorNode& node, FDNFind& find, const IndexTree& index,
-                     std::uint8_t* page) {
+PathStep ClimbToNext(FrontDoorNode& node, FDNFind& find, const IndexTree& index, PageView& page) {
   for (;;) {
     --find.depth;
     if (find.depth <= 0) {
       find.depth = 0;
       return PathStep::None;
     }
-    (node.*index.fetch)(page, PathPage(find, find.depth));
-    const int count = PageCount(page);
+    FetchInto(node, index, page, PathPage(find, find.depth));
+    const int count = PageCount(page.bytes);
     const int slot = PathSlot(find, find.depth);
     if (!UsableCount(count) || slot < 0 || slot > count) return PathStep::Damaged;
     if (slot < count) return PathStep::Moved;
@@ -60,33 +59,33 @@ PathStep ClimbToNext(FrontDoorNode& node, FDNFind& find, const IndexTree& index,
 }
 
 // The forward move of the step from slot on a page of count entries, or the climb.
-PathStep MoveOn(FrontDoorNode& node, FDNFind& find, const IndexTree& index, std::uint8_t* page,
+PathStep MoveOn(FrontDoorNode& node, FDNFind& find, const IndexTree& index, PageView& page,
                 int count, int slot) {
-  const bool leaf = IsLeaf(page);
+  const bool leaf = IsLeaf(page.bytes);
   if (!(slot < count - 1 || (slot == count - 1 && !leaf))) {
     return ClimbToNext(node, find, index, page);
   }
   PathSlot(find, find.depth) = Slot16(slot + 1);
   if (leaf) return PathStep::Moved;
   if (slot + 1 < count) {
-    const char* next = index.keyOf(node, EntryAt(page, index.entrySize, slot + 1));
+    const char* next = index.keyOf(node, EntryAt(page.bytes, index.entrySize, slot + 1));
     if (FrontDoorNode::CompareKeys(find.key, next) > 0) return PathStep::None;
   }
   // The subtree after entry slot is never the one before it, which the path has just left.
-  const std::uint32_t child = RightChild(EntryAt(page, index.entrySize, slot));
-  if (child == ChildBefore(page, index.entrySize, slot)) return PathStep::Damaged;
+  const std::uint32_t child = RightChild(EntryAt(page.bytes, index.entrySize, slot));
+  if (child == ChildBefore(page.bytes, index.entrySize, slot)) return PathStep::Damaged;
   return DownToLeftmost(node, find, index, page, child);
 }
 
 }  // namespace
 
-const IndexTree kNodelistTree = {&FrontDoorNode::ReadNodelistPage,
+const IndexTree kNodelistTree = {&FrontDoorNode::NodelistPageBytes,
                                  kNodelistEntrySize,
                                  &NodelistKey,
                                  kNodeEntryZone,
                                  kNodeAddressBytes,
                                  true};
-const IndexTree kUserlistTree = {&FrontDoorNode::ReadUserlistPage,
+const IndexTree kUserlistTree = {&FrontDoorNode::UserlistPageBytes,
                                  kUserlistEntrySize,
                                  &UserlistKey,
                                  kUserEntryNameKey,
@@ -99,31 +98,32 @@ bool DeeperLevel(FDNFind& find) {
   return true;
 }
 
-bool EnterPage(FrontDoorNode& node, FDNFind& find, const IndexTree& index, std::uint8_t* page,
+bool EnterPage(FrontDoorNode& node, FDNFind& find, const IndexTree& index, PageView& page,
                std::uint32_t number) {
   if (number == 0 || PageOnPath(find, find.depth - 1, number)) return false;
-  (node.*index.fetch)(page, number);
-  const int count = PageCount(page);
+  FetchInto(node, index, page, number);
+  const int count = PageCount(page.bytes);
   if (!UsableCount(count)) return false;
   PathPage(find, find.depth) = number;
   PathCount(find, find.depth) = Slot16(count);
   return true;
 }
 
-PathStep StepPath(FrontDoorNode& node, FDNFind& find, const IndexTree& index, std::uint8_t* page) {
-  const int count = PageCount(page);
+PathStep StepPath(FrontDoorNode& node, FDNFind& find, const IndexTree& index, PageView& page) {
+  const int count = PageCount(page.bytes);
   const int slot = PathSlot(find, find.depth);
   if (!UsableCount(count) || slot < 0 || slot > count) return PathStep::Damaged;
   // The order bytes of the entry the handle stands on; a slot equal to count names none.
   std::uint8_t before[kOrderBytesMax];
   const bool onEntry = slot < count;
   if (onEntry) {
-    std::memcpy(before, EntryAt(page, index.entrySize, slot) + index.orderOffset, index.orderSize);
+    std::memcpy(before, EntryAt(page.bytes, index.entrySize, slot) + index.orderOffset,
+                index.orderSize);
   }
   const PathStep step = MoveOn(node, find, index, page, count, slot);
   if (step != PathStep::Moved || !onEntry) return step;
   const std::uint8_t* reached =
-      EntryAt(page, index.entrySize, PathSlot(find, find.depth)) + index.orderOffset;
+      EntryAt(page.bytes, index.entrySize, PathSlot(find, find.depth)) + index.orderOffset;
   const int order = std::memcmp(reached, before, index.orderSize);
   if (order < 0 || (order == 0 && index.uniqueKeys)) return PathStep::Damaged;
   return PathStep::Moved;
