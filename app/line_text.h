@@ -25,17 +25,22 @@ class LineText {
     RightAligned(text, std::strlen(text), width);
   }
   void RightAligned(const char* text, std::size_t length, std::size_t width) {
-    for (std::size_t i = length; i < width; ++i) Char(' ');
+    if (length < width) Repeat(' ', width - length);
     Text(text, length);
   }
   void Number(std::uint16_t value) {
     char digits[8];
-    int n = 0;
+    char* first = digits + sizeof digits;
     do {
-      digits[n++] = static_cast<char>('0' + value % 10);
+      *--first = static_cast<char>('0' + value % 10);
       value = static_cast<std::uint16_t>(value / 10);
     } while (value != 0);
-    while (n > 0) Char(digits[--n]);
+    Text(first, static_cast<std::size_t>(digits + sizeof digits - first));
+  }
+  void Repeat(char c, std::size_t count) {
+    if (count > Room()) count = Room();
+    std::memset(end_, c, count);
+    end_ += count;
   }
   void Char(char c) {
     if (Room() > 0) *end_++ = c;

@@ -158,11 +158,17 @@ const std::uint8_t* FDNCachedNode::Hold(Index index, std::uint32_t page) {
   const std::uint8_t* bytes = nullptr;
   if (perRun != 0) {
     const std::uint32_t slot = page % perRun;
-    Entry* entry = Find(index, page - slot);
+    const std::uint32_t first = page - slot;
+    // Walks and searches mostly ask for a page of the run they asked of last.
+    Entry* entry = newest_ != nullptr && newest_->first == first && newest_->index == index
+                       ? newest_
+                       : Find(index, first);
     if (entry != nullptr && (entry->held >> slot & 1) != 0) {
       ++counts_.hits;
-      Unlink(entry);
-      PushNewest(entry);
+      if (entry != newest_) {
+        Unlink(entry);
+        PushNewest(entry);
+      }
       return entry->bytes() + std::size_t{slot} * PageSizeOf(index);
     }
     bytes = ReadRun(index, page, entry);
