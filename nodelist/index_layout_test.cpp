@@ -106,10 +106,13 @@ std::vector<fdtest::Page<fdtest::UserEntry>> MarkedUserPages(int pages) {
   return result;
 }
 
-// Counts the hook calls; the lookup hook answers with a page of its own when told to.
+// Counts the hook calls; the lookup hook answers with a page of its own when told to, and so
+// does the held-page hook, with a page it holds.
 class CountingNode : public FrontDoorNode {
  public:
   using FrontDoorNode::FrontDoorNode;
+  const std::uint8_t* HeldNodelistPage(std::uint32_t page) override { return Hold(page); }
+  const std::uint8_t* HeldUserlistPage(std::uint32_t page) override { return Hold(page); }
   int LookupNodelistPage(std::uint8_t* buffer, std::uint32_t page) override {
     ++lookups;
     return Answer(buffer, page, fdn::kNodelistPageSize);
@@ -126,11 +129,22 @@ class CountingNode : public FrontDoorNode {
   }
 
   int lookups = 0;
+  int holds = 0;
   std::vector<std::uint32_t> stored;
   bool answer = false;
   std::uint8_t answerCount = 1;
+  bool hold = false;
+  std::vector<std::uint8_t> held = std::vector<std::uint8_t>(fdn::kUserlistPageSize, 0);
 
  private:
+  const std::uint8_t* Hold(std::uint32_t page) {
+    ++holds;
+    if (!hold) return nullptr;
+    held[fdn::kPageCount] = answerCount;
+    fdn::PutLE32(held.data() + fdn::kPageLeftChild, 3000 + page);
+    return held.data();
+  }
+
   int Answer(std::uint8_t* buffer, std::uint32_t page, std::uint32_t size) {
     if (!answer) return 0;
     std::memset(buffer, 0, size);
@@ -253,6 +267,43 @@ TEST_F(PageFetchTest, AHookPageWithTooManyEntriesComesBackEmpty) {
   node_->answerCount = 33;
   EXPECT_EQ(Fetch(false, 3), -1);
   EXPECT_EQ(Fetch(true, 3), -1);
+}
+
+TEST_F(PageFetchTest, AHeldPageIsReadInPlaceBeforeHookAndFile) {
+  Open();
+  node_->hold = true;
+  node_->answer = true;
+  node_->nodelistIdx.Close();
+  node_->userlistIdx.Close();
+  for (bool userlist : {false, true}) {
+    EXPECT_EQ(Fetch(userlist, 3), 3003) << "copied by the page fetch of a buffer";
+    std::vector<std::uint8_t> buffer(fdn::kUserlistPageSize);
+    const std::uint8_t* bytes = userlist ? node_->UserlistPageBytes(buffer.data(), 3)
+                                         : node_->NodelistPageBytes(buffer.data(), 3);
+    EXPECT_EQ(bytes, node_->held.data()) << "answered in place";
+    const std::uint8_t* root = userlist ? node_->UserlistPageBytes(buffer.data(), 2)
+                                        : node_->NodelistPageBytes(buffer.data(), 2);
+    EXPECT_EQ(fdn::GetLE32(root + fdn::kPageLeftChild), 1002u) << "the resident root comes first";
+    EXPECT_NE(root, buffer.data()) << "and is read in place too";
+  }
+  EXPECT_EQ(node_->lookups, 0);
+  EXPECT_TRUE(node_->stored.empty());
+  EXPECT_EQ(node_->nodelistIdx.lastError, 0) << "no file access was tried";
+}
+
+TEST_F(PageFetchTest, AHeldPageWithTooManyEntriesComesBackEmptyInTheBuffer) {
+  Open();
+  node_->hold = true;
+  node_->answerCount = 33;
+  for (bool userlist : {false, true}) {
+    EXPECT_EQ(Fetch(userlist, 3), -1);
+    std::vector<std::uint8_t> buffer(fdn::kUserlistPageSize, 0xAA);
+    const std::uint8_t* bytes = userlist ? node_->UserlistPageBytes(buffer.data(), 3)
+                                         : node_->NodelistPageBytes(buffer.data(), 3);
+    EXPECT_EQ(bytes, buffer.data());
+    EXPECT_EQ(bytes[fdn::kPageCount], 0);
+  }
+  EXPECT_EQ(node_->held[fdn::kPageCount], 33) << "the held page is left as it is";
 }
 
 TEST_F(PageFetchTest, AClosedIndexFileGivesEmptyPages) {
