@@ -198,6 +198,19 @@ int FDNFile::ReadRecordAt(std::uint64_t offset, void* buffer, std::uint16_t size
 // Up to size bytes at offset from the block buffer, refilled from offset on when they do not lie
 // within it: the number given, or -1 after recording the failure.
 std::int64_t FDNFile::BufferedRead(std::uint64_t offset, void* buffer, std::size_t size) {
+  const std::uint8_t* data = nullptr;
+  std::size_t count = 0;
+  const int viewed = ViewBufferedAt(offset, size, data, count);
+  if (viewed < 0) return -1;
+  if (viewed == 0) return PositionedRead(offset, buffer, size);
+  std::memcpy(buffer, data, count);
+  return static_cast<std::int64_t>(count);
+}
+
+int FDNFile::ViewBufferedAt(std::uint64_t offset, std::size_t size, const std::uint8_t*& data,
+                            std::size_t& count) {
+  data = nullptr;
+  count = 0;
   if (stream == nullptr) {
     SetError(ErrorNumber(EBADF));
     return -1;
@@ -208,9 +221,9 @@ std::int64_t FDNFile::BufferedRead(std::uint64_t offset, void* buffer, std::size
     return offset + size <= end || (blockAtEnd && offset <= end);
   };
   if (!within()) {
-    if (size >= kBlockSize) return PositionedRead(offset, buffer, size);
+    if (size >= kBlockSize) return 0;
     if (block == nullptr) block = fdn::AllocateBuffer(kBlockSize);
-    if (block == nullptr) return PositionedRead(offset, buffer, size);
+    if (block == nullptr) return 0;
     DropBlock();
     const std::int64_t got = PositionedRead(offset, block, kBlockSize);
     if (got < 0) return -1;
@@ -221,9 +234,9 @@ std::int64_t FDNFile::BufferedRead(std::uint64_t offset, void* buffer, std::size
   }
   const std::uint64_t start = offset - blockOffset;
   const std::size_t available = blockLength - static_cast<std::size_t>(start);
-  const std::size_t count = std::min(size, available);
-  std::memcpy(buffer, block + start, count);
-  return static_cast<std::int64_t>(count);
+  data = block + start;
+  count = std::min(size, available);
+  return 1;
 }
 
 std::int32_t FDNFile::SizeAtOpen() {

@@ -167,6 +167,32 @@ TEST_F(FileTest, BufferedReadsComeFromTheLastBlockUntilTheFileIsReopened) {
   EXPECT_EQ(std::string(buffer, 4), "zzzz");
 }
 
+// A view of the block gives the bytes a buffered read would copy; a read the block does not serve
+// is left to ReadBufferedAt, and a file without a stream fails.
+TEST_F(FileTest, ViewsOfTheBlockHoldWhatABufferedReadCopies) {
+  std::string text(2 * FDNFile::kBlockSize, 'a');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 19);
+  fdtest::WriteFile(temp_ / "TEXT.PVT", text);
+  FDNFile file;
+  Name(file, "TEXT.PVT");
+  ASSERT_EQ(file.Open(), 1);
+  const std::uint8_t* data = nullptr;
+  std::size_t count = 0;
+  for (std::uint64_t offset : {std::uint64_t{7}, FDNFile::kBlockSize + 3, text.size() - 40}) {
+    SCOPED_TRACE(offset);
+    ASSERT_EQ(file.ViewBufferedAt(offset, 254, data, count), 1);
+    const std::size_t expected = std::min<std::size_t>(254, text.size() - offset);
+    ASSERT_EQ(count, expected);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), count),
+              text.substr(offset, expected));
+  }
+  EXPECT_EQ(file.ViewBufferedAt(0, FDNFile::kBlockSize, data, count), 0) << "larger than a block";
+  FDNFile closed;
+  EXPECT_EQ(closed.ViewBufferedAt(0, 4, data, count), -1);
+  EXPECT_EQ(closed.lastError, EBADF);
+  EXPECT_EQ(count, 0u);
+}
+
 TEST_F(FileTest, SeeksFromStartCurrentAndEnd) {
   FDNFile file;
   Name(file, "DATA.BIN");

@@ -66,6 +66,12 @@ class FDNFile {
   // lies within the block read last makes no system call, any other refills the block from
   // offset on with one positioned read. Open and Close empty the block.
   std::size_t ReadBufferedAt(std::uint64_t offset, void* buffer, std::size_t size);
+  // The bytes that ReadBufferedAt would copy, in place in the block buffer: 1 with data and
+  // count set (good until the next read of the file), 0 when the block does not serve a read of
+  // that size or has no memory (ReadBufferedAt then reads without it), -1 after recording a
+  // failure.
+  int ViewBufferedAt(std::uint64_t offset, std::size_t size, const std::uint8_t*& data,
+                     std::size_t& count);
   // ReadAt through the block buffer, for fixed records that are read in order: 1 when all size
   // bytes were read, 0 otherwise (lastError 0 for a short read).
   int ReadRecordAt(std::uint64_t offset, void* buffer, std::uint16_t size);

@@ -25,8 +25,22 @@ std::size_t fdn::ReadTextLine(FDNFile& file, char* area, std::size_t size) {
   return EndLine(area, size, file.ReadSome(area, size));
 }
 
+// The line is cut out of the block buffer where it lies there, so that only its own bytes are
+// copied: those before the first CR, LF or NUL, at most size - 1.
 std::size_t fdn::ReadTextLineAt(FDNFile& file, std::uint64_t offset, char* area, std::size_t size) {
-  return EndLine(area, size, file.ReadBufferedAt(offset, area, size));
+  const std::uint8_t* data = nullptr;
+  std::size_t count = 0;
+  const int viewed = file.ViewBufferedAt(offset, size, data, count);
+  if (viewed == 0) return EndLine(area, size, file.ReadBufferedAt(offset, area, size));
+  if (viewed < 0) count = 0;
+  const std::size_t limit = std::min(count, size - 1);
+  std::size_t length = 0;
+  while (length < limit && data[length] != '\r' && data[length] != '\n' && data[length] != 0) {
+    ++length;
+  }
+  if (length > 0) std::memcpy(area, data, length);
+  area[length] = 0;
+  return count;
 }
 
 char* FrontDoorNode::ReadLine(FDNFile& file, char* area, std::size_t size) {

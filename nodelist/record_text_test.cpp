@@ -5,9 +5,51 @@
 #include <vector>
 
 #include "nodelist/nodelist.h"
+#include "nodelist/record_text.h"
 #include "testing/nodelist_writer.h"
 
 namespace {
+
+// A line read at an offset ends at the first CR or LF, or where its bytes end; a full read keeps
+// its last byte for the NUL; the count of bytes the file gave comes back.
+TEST(ReadTextLineAt, CutsTheLineAsASequentialReadDoes) {
+  const std::string text = std::string("Alpha,One\r\nBeta,Two\nGam\rma") + '\0' + "zz\n" +
+                           std::string(300, 'x') + "\r\nLast";
+  fdtest::TempDir temp;
+  fdtest::WriteFile(temp / "TEXT.PVT", text);
+  FDNFile file;
+  ASSERT_EQ(file.SetPath((temp.path() + "/").c_str(), "TEXT.PVT"), 1);
+  ASSERT_EQ(file.Open(), 1);
+  const std::size_t last = text.size() - 4;
+  struct Case {
+    std::uint64_t offset;
+    std::size_t size;
+    std::string line;
+    std::size_t got;
+  } cases[] = {
+      {0, 254, "Alpha,One", 254},
+      {11, 254, "Beta,Two", 254},
+      {20, 254, "Gam", 254},
+      {24, 254, "ma", 254},  // a NUL ends the text
+      {30, 254, std::string(253, 'x'), 254},
+      {last, 254, "Last", 4},
+      {last + 2, 254, "st", 2},
+      {text.size(), 254, "", 0},
+      {0, 3, "Al", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.offset);
+    std::vector<char> area(c.size + 1, '#');
+    EXPECT_EQ(fdn::ReadTextLineAt(file, c.offset, area.data(), c.size), c.got);
+    EXPECT_EQ(std::string(area.data()), c.line);
+  }
+  // A read as large as the block goes around it, with the same cuts.
+  std::vector<char> large(FDNFile::kBlockSize, '#');
+  EXPECT_EQ(fdn::ReadTextLineAt(file, 30, large.data(), large.size()), text.size() - 30);
+  EXPECT_EQ(std::string(large.data()), std::string(300, 'x'));
+  EXPECT_EQ(fdn::ReadTextLineAt(file, 20, large.data(), large.size()), text.size() - 20);
+  EXPECT_EQ(std::string(large.data()), "Gam");
+}
 
 TEST(FieldStart, StepsPastCommasOrStopsAtTheEnd) {
   const char* line = "Sys,Town,,Joe";
