@@ -76,7 +76,7 @@ class FDNFile {
   // bytes were read, 0 otherwise (lastError 0 for a short read).
   int ReadRecordAt(std::uint64_t offset, void* buffer, std::uint16_t size);
 
-  static constexpr std::size_t kBlockSize = 16384;  // the block buffer of ReadBufferedAt
+  static constexpr std::size_t kBlockSize = 65536;  // the block buffer of ReadBufferedAt
   // The file's length in bytes, the position left as it is; -1 without a stream or when the
   // length cannot be told or does not fit 32 bits signed.
   std::int32_t Size();
