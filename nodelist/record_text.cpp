@@ -62,28 +62,20 @@ void FrontDoorNode::CopyField(const char* text, int n, char* destination, std::s
   fdn::CopyFieldAt(FieldStart(text, n), destination, capacity);
 }
 
-void fdn::SplitFields(const char* text, TextField* fields, int count) {
-  for (int i = 0; i < count; ++i) {
-    const char* comma = std::strchr(text, ',');
-    const std::size_t length = comma != nullptr ? static_cast<std::size_t>(comma - text)
-                                                : std::strlen(text);
-    fields[i] = {text, length, comma != nullptr};
-    text += comma != nullptr ? length + 1 : length;
+const char* fdn::TakeField(const char* text, char* destination, std::size_t capacity) {
+  // Copied with blanks for underscores as it goes; the last field of a line, which keeps its
+  // underscores, is copied again as it stands.
+  std::size_t length = 0;
+  const char* end = text;
+  for (; *end != '\0' && *end != ','; ++end) {
+    if (length < capacity) destination[length++] = *end == '_' ? ' ' : *end;
   }
-}
-
-void fdn::CopyTextField(const TextField& field, char* destination, std::size_t capacity) {
-  const std::size_t length = std::min(field.length, capacity);
-  std::memcpy(destination, field.start, length);
   destination[length] = 0;
-  if (!field.endsAtComma) return;  // the last field of a line keeps its underscores
-  for (std::size_t i = 0; i < length; ++i) {
-    if (destination[i] == '_') destination[i] = ' ';
-  }
+  if (*end == ',') return end + 1;
+  std::memcpy(destination, text, length);
+  return end;
 }
 
 void fdn::CopyFieldAt(const char* start, char* destination, std::size_t capacity) {
-  TextField field;
-  SplitFields(start, &field, 1);
-  CopyTextField(field, destination, capacity);
+  TakeField(start, destination, capacity);
 }

@@ -16,23 +16,13 @@ std::size_t ReadTextLine(FDNFile& file, char* area, std::size_t size);
 // The same from offset, through the file's block buffer.
 std::size_t ReadTextLineAt(FDNFile& file, std::uint64_t offset, char* area, std::size_t size);
 
-// One comma-separated field of a line: where it starts, its length, and whether a comma ends it
-// (the last field of a line ends at the line's end).
-struct TextField {
-  const char* start;
-  std::size_t length;
-  bool endsAtComma;
-};
+// FrontDoorNode::CopyField of the field that starts at text (at most capacity characters and a
+// NUL, underscores made blanks except in the last field of a line), and the start of the next
+// field: past the comma that ends this one, or the line's end, where every further field is
+// empty. Taking the fields one after the other reads the line once.
+const char* TakeField(const char* text, char* destination, std::size_t capacity);
 
-// Fields 0 to count - 1 of text, as FrontDoorNode::FieldStart finds their starts, in one pass
-// over the line; a field past the line's last is empty and starts at the line's end.
-void SplitFields(const char* text, TextField* fields, int count);
-
-// FrontDoorNode::CopyField of the field: at most capacity characters and a NUL, underscores
-// made blanks, except in the last field of a line.
-void CopyTextField(const TextField& field, char* destination, std::size_t capacity);
-
-// The same of the field that starts at start.
+// TakeField without the next field's start.
 void CopyFieldAt(const char* start, char* destination, std::size_t capacity);
 
 }  // namespace fdn

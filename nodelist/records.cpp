@@ -67,14 +67,13 @@ bool FetchNodeData(FrontDoorNode& nl, FDNFile& file, std::uint32_t record) {
 bool FetchTextRecord(FrontDoorNode& nl, FDNFile& file, std::uint32_t offset) {
   if (fdn::ReadTextLineAt(file, offset, nl.lineArea, kLineReadSize) == 0) return false;
   char* area = reinterpret_cast<char*>(nl.recordArea);
-  fdn::TextField field[5];
-  fdn::SplitFields(nl.lineArea, field, 5);
-  fdn::CopyTextField(field[0], area + fdn::kRecordSystemName, fdn::kSystemNameMax);
-  fdn::CopyTextField(field[3], area + fdn::kRecordPhone, fdn::kPhoneMax);
-  fdn::CopyTextField(field[1], area + fdn::kRecordLocation, fdn::kLocationMax);
-  fdn::CopyTextField(field[2], area + fdn::kRecordSysopName, fdn::kSysopNameMax);
+  const char* field = nl.lineArea;
+  field = fdn::TakeField(field, area + fdn::kRecordSystemName, fdn::kSystemNameMax);
+  field = fdn::TakeField(field, area + fdn::kRecordLocation, fdn::kLocationMax);
+  field = fdn::TakeField(field, area + fdn::kRecordSysopName, fdn::kSysopNameMax);
+  field = fdn::TakeField(field, area + fdn::kRecordPhone, fdn::kPhoneMax);
   char speed[kSpeedFieldMax + 1];
-  fdn::CopyTextField(field[4], speed, kSpeedFieldMax);
+  fdn::TakeField(field, speed, kSpeedFieldMax);
   nl.currentSpeed = fdn::ReadDecimal(speed);
   return true;
 }
