@@ -58,10 +58,12 @@ std::uint64_t AddressNumber(std::uint16_t zone, std::uint16_t net, std::uint16_t
   return std::uint64_t{zone} << 48 | std::uint64_t{net} << 32 | std::uint64_t{node} << 16 | point;
 }
 
+// An entry's zone, net, node and point follow each other big-endian: one 64-bit number.
+static_assert(fdn::kNodeEntryNet == fdn::kNodeEntryZone + 2 &&
+              fdn::kNodeEntryNode == fdn::kNodeEntryZone + 4 &&
+              fdn::kNodeEntryPoint == fdn::kNodeEntryZone + 6);
 std::uint64_t EntryNumber(const std::uint8_t* entry) {
-  return AddressNumber(
-      fdn::GetBE16(entry + fdn::kNodeEntryZone), fdn::GetBE16(entry + fdn::kNodeEntryNet),
-      fdn::GetBE16(entry + fdn::kNodeEntryNode), fdn::GetBE16(entry + fdn::kNodeEntryPoint));
+  return fdn::GetBE64(entry + fdn::kNodeEntryZone);
 }
 
 int CompareNumbers(std::uint64_t mine, std::uint64_t theirs) {
