@@ -27,6 +27,14 @@ class FileTest : public ::testing::Test {
  protected:
   void SetUp() override { fdtest::WriteFile(temp_ / "DATA.BIN", std::string("0123456789")); }
 
+  // TEXT.PVT of size letters that repeat every period.
+  std::string WritePattern(std::size_t size, int period) {
+    std::string text(size, 'a');
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % period);
+    fdtest::WriteFile(temp_ / "TEXT.PVT", text);
+    return text;
+  }
+
   // A file object naming name in the temporary directory.
   void Name(FDNFile& file, const char* name) {
     ASSERT_EQ(file.SetPath((temp_.path() + "/").c_str(), name), 1);
@@ -144,9 +152,7 @@ TEST_F(FileTest, PositionedReadsPastTheEndAndTheStreamPosition) {
 
 // The block buffer answers from the block read last, and a reopened file is read again.
 TEST_F(FileTest, BufferedReadsComeFromTheLastBlockUntilTheFileIsReopened) {
-  std::string text(3 * FDNFile::kBlockSize, 'a');
-  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 23);
-  fdtest::WriteFile(temp_ / "TEXT.PVT", text);
+  const std::string text = WritePattern(3 * FDNFile::kBlockSize, 23);
   FDNFile file;
   Name(file, "TEXT.PVT");
   ASSERT_EQ(file.Open(), 1);
@@ -170,9 +176,7 @@ TEST_F(FileTest, BufferedReadsComeFromTheLastBlockUntilTheFileIsReopened) {
 // A view of the block gives the bytes a buffered read would copy; a read the block does not serve
 // is left to ReadBufferedAt, and a file without a stream fails.
 TEST_F(FileTest, ViewsOfTheBlockHoldWhatABufferedReadCopies) {
-  std::string text(2 * FDNFile::kBlockSize, 'a');
-  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 19);
-  fdtest::WriteFile(temp_ / "TEXT.PVT", text);
+  const std::string text = WritePattern(2 * FDNFile::kBlockSize, 19);
   FDNFile file;
   Name(file, "TEXT.PVT");
   ASSERT_EQ(file.Open(), 1);
