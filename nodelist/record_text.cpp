@@ -59,7 +59,7 @@ const char* FrontDoorNode::FieldStart(const char* text, int n) {
 }
 
 void FrontDoorNode::CopyField(const char* text, int n, char* destination, std::size_t capacity) {
-  fdn::CopyFieldAt(FieldStart(text, n), destination, capacity);
+  fdn::TakeField(FieldStart(text, n), destination, capacity);
 }
 
 const char* fdn::TakeField(const char* text, char* destination, std::size_t capacity) {
@@ -74,8 +74,4 @@ const char* fdn::TakeField(const char* text, char* destination, std::size_t capa
   if (*end == ',') return end + 1;
   std::memcpy(destination, text, length);
   return end;
-}
-
-void fdn::CopyFieldAt(const char* start, char* destination, std::size_t capacity) {
-  TakeField(start, destination, capacity);
 }

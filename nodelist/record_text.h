@@ -22,7 +22,5 @@ std::size_t ReadTextLineAt(FDNFile& file, std::uint64_t offset, char* area, std:
 // empty. Taking the fields one after the other reads the line once.
 const char* TakeField(const char* text, char* destination, std::size_t capacity);
 
-// TakeField without the next field's start.
-void CopyFieldAt(const char* start, char* destination, std::size_t capacity);
 
 }  // namespace fdn
