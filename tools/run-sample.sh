@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Kestrel, compiles the bundled sample (examples/) into a FrontDoor directory under
+# Installs the Debian packages the build needs when they are missing (tools/install-deps.sh),
+# builds Kestrel, compiles the bundled sample (examples/) into a FrontDoor directory under
 # build/sample/, runs the export there and shows the outbound file it wrote.
 set -euo pipefail
 
@@ -8,6 +9,7 @@ build="$root/build/default"
 sample="$root/build/sample"
 
 cd "$root"
+bash tools/install-deps.sh test
 cmake --preset default >/dev/null
 cmake --build --preset default --target kestrel fdcompile
 
