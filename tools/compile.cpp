@@ -82,8 +82,9 @@ std::string FromUtf8(const std::string& path, std::string_view text, int codePag
 }
 
 // Keeps the first entry of every address in the lists' order and warns about the others; a
-// Boss line's entry gives way to the nodelist's without a word.
-std::vector<std::pair<const ListedSystem*, List*>> FirstOfEachAddress(std::vector<List>& lists) {
+// Boss line's entry gives way to the nodelist's without a word. The systems kept are in address
+// order.
+std::vector<fdtest::LineSystem> FirstOfEachAddress(std::vector<List>& lists) {
   std::vector<std::pair<const ListedSystem*, List*>> all;
   for (List& list : lists) {
     for (const ListedSystem& s : list.systems) all.emplace_back(&s, &list);
@@ -91,18 +92,19 @@ std::vector<std::pair<const ListedSystem*, List*>> FirstOfEachAddress(std::vecto
   std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
     return a.first->address < b.first->address;
   });
-  std::vector<std::pair<const ListedSystem*, List*>> kept;
+  std::vector<fdtest::LineSystem> kept;
   kept.reserve(all.size());
+  std::pair<const ListedSystem*, List*> first{nullptr, nullptr};
   for (const auto& entry : all) {
-    if (kept.empty() || kept.back().first->address != entry.first->address) {
-      kept.push_back(entry);
+    if (first.first == nullptr || first.first->address != entry.first->address) {
+      first = entry;
+      kept.push_back({entry.first->address, entry.second->source, entry.first->fields});
       continue;
     }
     if (entry.first->bossEntry) continue;
-    const auto& [first, firstList] = kept.back();
     entry.second->warnings.push_back(
         {entry.first->line, AddressText(entry.first->address) + " is listed already at " +
-                                Location(*firstList->path, first->line) +
+                                Location(*first.second->path, first.first->line) +
                                 "; this entry is skipped"});
   }
   return kept;
@@ -161,20 +163,17 @@ int CompileLists(const CompileSettings& settings, std::string nodelistText,
     ReadList(list.text, list.source == Source::Raw ? ListKind::Nodelist : ListKind::PointList,
              list.systems, list.warnings);
   }
-  const std::vector<std::pair<const ListedSystem*, List*>> kept = FirstOfEachAddress(lists);
+  fdtest::LargeNodelist nodelist;
+  nodelist.systems = FirstOfEachAddress(lists);
+  for (List& list : lists) list.systems = {};  // their views live on in nodelist.systems
   const std::size_t warnings = PrintWarnings(lists);
-  if (kept.empty()) throw CompileError(settings.nodelist + ": lists no systems");
+  if (nodelist.systems.empty()) throw CompileError(settings.nodelist + ": lists no systems");
   if (settings.strict && warnings > 0) {
     std::fprintf(stderr, "fdcompile: %s and --strict: nothing was written\n",
                  Counted(warnings, "warning").c_str());
     return 1;
   }
 
-  fdtest::LargeNodelist nodelist;
-  nodelist.systems.reserve(kept.size());
-  for (const auto& [system, list] : kept) {
-    nodelist.systems.push_back({system->address, list->source, system->fields});
-  }
   nodelist.extension = settings.extension;
   nodelist.countryCode = settings.countryCode;
   nodelist.internationalDial = settings.internationalPrefix;
