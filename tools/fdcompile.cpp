@@ -23,8 +23,8 @@ constexpr std::size_t kMaxSetupPath = 71;  // SETUP.FD path fields hold 71 chara
 constexpr std::size_t kMaxDialText = 40;   // a PHONE.FDA dial text holds 40 characters
 
 const char kUsage[] =
-    "Usage: fdcompile [--points FILE] [--setup-path PATH] [--extension NNN] [--codepage CP]\n"
-    "                 [--utf8] [--country-code N] [--international-prefix P]\n"
+    "Usage: fdcompile [--points FILE] [--setup-path PATH] [--extension NNN]\n"
+    "                 [--codepage CP] [--utf8] [--country-code N] [--international-prefix P]\n"
     "                 [--national-prefix P] [--strict] NODELIST DIR\n"
     "       fdcompile --help | --version\n"
     "\n"
@@ -34,12 +34,12 @@ const char kUsage[] =
     "NNN is the raw nodelist's extension (NODELIST.NNN), by default the three digits ending\n"
     "NODELIST's own name, or 001.\n"
     "\n"
-    "  --codepage CP               the lists' code page: 437 (default), 850 or 866\n"
-    "  --utf8                      the lists are UTF-8, converted into code page CP\n"
-    "  --country-code N            own telephone country code (default 49)\n"
-    "  --international-prefix P    dialled before a number abroad (default 00)\n"
-    "  --national-prefix P         dialled before a number at home (default 0)\n"
-    "  --strict                    warnings fail the compile (status 1), nothing is written\n";
+    "  --codepage CP             the lists' code page: 437 (default), 850 or 866\n"
+    "  --utf8                    the lists are UTF-8, converted into code page CP\n"
+    "  --country-code N          own telephone country code (default 49)\n"
+    "  --international-prefix P  dialled before a number abroad (default 00)\n"
+    "  --national-prefix P       dialled before a number at home (default 0)\n"
+    "  --strict                  a warning fails the compile (status 1)\n";
 
 struct Options {
   std::string nodelist;
