@@ -197,6 +197,96 @@ TEST(FdcompileLists, LineEndsAndTheEndOfFileMark) {
   }
 }
 
+// Each rule a line can break, alone in a small list: the warning, and what the compile keeps.
+TEST(FdcompileLists, EachBrokenRuleWarnsWithItsLine) {
+  const std::string zone = "Zone,2,Z,T,Zed,-,9600\n";
+  struct Case {
+    const char* name;
+    std::string nodelist;
+    std::string points;  // empty: no point list
+    std::string warning;
+    std::vector<const char*> found;
+    std::vector<const char*> missing;
+  };
+  const Case cases[] = {
+      {"net before any zone",
+       "Host,250,H,T,Hal,-,9600\n,1,N,T,Ned,-,9600\n" + zone,
+       "",
+       "NODELIST.TXT:1: warning: a net outside any zone (no Zone line above it); the line is "
+       "skipped\nNODELIST.TXT:2: warning: a node outside any net (no Zone, Region or Host line "
+       "above it); the line is skipped",
+       {"2:2/0"},
+       {"2:250/0", "2:250/1"}},
+      {"nodes of a host whose number is no number",
+       zone + "Host,25O,H,T,Hal,-,9600\n,1,N,T,Ned,-,9600\nPoint,1,P,T,Pia,-,9600\n",
+       "",
+       "NODELIST.TXT:2: warning: the number field \"25O\" is not a number from 0 to 65535; the "
+       "line is skipped\nNODELIST.TXT:3: warning: a node outside any net (no Zone, Region or "
+       "Host line above it); the line is skipped\nNODELIST.TXT:4: warning: a point with no node "
+       "above it; the line is skipped",
+       {"2:2/0"},
+       {"2:2/1", "2:2/1.1"}},
+      {"no system name field",
+       zone + "Hub,100\n",
+       "",
+       "NODELIST.TXT:2: warning: the line has no system name field; the line is skipped",
+       {"2:2/0"},
+       {"2:2/100"}},
+      {"fewer than 7 fields",
+       zone + ",3,Short,T,Sam\n",
+       "",
+       "NODELIST.TXT:2: warning: the line has 5 of the 7 fields of a nodelist line; the missing "
+       "ones read as empty",
+       {"2:2/3"},
+       {}},
+      {"point number 0",
+       zone + ",3,N,T,Ned,-,9600\nPoint,0,P,T,Pia,-,9600\n",
+       "",
+       "NODELIST.TXT:3: warning: point number 0 is the node itself; the line is skipped",
+       {"2:2/3"},
+       {}},
+      {"sysop name over 36 characters",
+       zone + ",4,N,T,Maximiliana_Oberndorfer-Kling_von_Elm,-,9600\n",
+       "",
+       "NODELIST.TXT:2: warning: the sysop name \"Maximiliana_Oberndorfer-Kling_von_Elm\" is "
+       "longer than the 36 characters a record holds: \"m\" is cut",
+       {"2:2/4"},
+       {}},
+      {"Boss line without its address",
+       zone + ",3,N,T,Ned,-,9600\n",
+       "Boss,2:2\n,1,P,T,Pia,-,9600\n",
+       "POINTS.TXT:1: warning: a Boss line must read Boss,zone:net/node; the line is "
+       "skipped\nPOINTS.TXT:2: warning: a point with no Boss line above it; the line is skipped",
+       {"2:2/3"},
+       {"2:2/3.1"}},
+      {"a nodelist keyword in a point list",
+       zone + ",3,N,T,Ned,-,9600\n",
+       "Boss,2:2/3\nHost,1,P,T,Pia,-,9600\n",
+       "POINTS.TXT:2: warning: unknown keyword \"Host\"; the line is skipped",
+       {"2:2/3"},
+       {"2:2/3.1"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fdtest::TempDir dir;
+    fdtest::WriteFile(dir / "NODELIST.TXT", c.nodelist);
+    std::vector<std::string> arguments = {"NODELIST.TXT", "fd"};
+    if (!c.points.empty()) {
+      fdtest::WriteFile(dir / "POINTS.TXT", c.points);
+      arguments.insert(arguments.begin(), {"--points", "POINTS.TXT"});
+    }
+    const e2e::RunResult run = Compile(dir, arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(LinesOf(run.err), LinesOf(c.warning));
+    for (const char* address : c.found) {
+      EXPECT_EQ(Query(dir, dir / "fd", {"node", address}).status, 0) << address;
+    }
+    for (const char* address : c.missing) {
+      EXPECT_EQ(Query(dir, dir / "fd", {"node", address}).status, 1) << address;
+    }
+  }
+}
+
 // --strict: a list with warnings fails and nothing is written; a clean one compiles.
 TEST(FdcompileLists, StrictTurnsWarningsIntoFailure) {
   fdtest::TempDir dir;
