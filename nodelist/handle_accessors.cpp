@@ -5,6 +5,10 @@
 const char* FDNFind::SystemName() { return owner ? owner->SystemName(*this) : nullptr; }
 const char* FDNFind::Location() { return owner ? owner->Location(*this) : nullptr; }
 const char* FDNFind::SysopName() { return owner ? owner->SysopName(*this) : nullptr; }
+std::int16_t FDNFind::Status() {
+  return owner ? owner->Status(*this) : std::int16_t{FrontDoorNode::UnknownStatus};
+}
+std::int32_t FDNFind::Hub() { return owner ? owner->Hub(*this) : -1; }
 const char* FDNFind::Phone() { return owner ? owner->Phone(*this) : nullptr; }
 std::int32_t FDNFind::Speed() { return owner ? owner->Speed(*this) : 0; }
 const char* FDNFind::ModemFlags() { return owner ? owner->ModemFlags(*this) : nullptr; }

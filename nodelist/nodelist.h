@@ -133,6 +133,8 @@ class FDNFind {
   const char* SystemName();
   const char* Location();
   const char* SysopName();
+  std::int16_t Status();  // a FrontDoorNode::SystemStatus
+  std::int32_t Hub();     // the node number of the node's hub, -1 for none
   const char* Phone();
   std::int32_t Speed();
   const char* ModemFlags();
@@ -218,6 +220,21 @@ class FrontDoorNode {
     NodelistClosed = 29,
     PhoneIdxReadFailed = 30,
     PhoneFdaReadFailed = 31,
+  };
+
+  // A system's status: the keyword of its line in the raw nodelist or a private list. A plain
+  // node has none (Point and Boss lines count as plain); a record of FDNODE.FDA, a keyword of
+  // no other kind and a line that cannot be read are unknown.
+  enum SystemStatus : std::int16_t {
+    UnknownStatus = 0,
+    NodeStatus = 1,
+    ZoneStatus = 2,
+    RegionStatus = 3,
+    HostStatus = 4,
+    HubStatus = 5,
+    PvtStatus = 6,
+    HoldStatus = 7,
+    DownStatus = 8,
   };
 
   // Slots of dataFiles, in the order of the record reference file kinds.
@@ -313,6 +330,19 @@ class FrontDoorNode {
   const char* SystemName(FDNFind& find);
   const char* Location(FDNFind& find);
   const char* SysopName(FDNFind& find);
+  // The handle's system's status (SystemStatus), read from the keyword before the system name
+  // its text record's reference points at; the current record is left as it is. A closed
+  // nodelist reports error 29, a data file that cannot be opened 18 to 21; both answer
+  // UnknownStatus.
+  std::int16_t Status(FDNFind& find);
+  std::int16_t StatusOfRecord(FDNRecordRef ref);
+  // The hub of the handle's node in the raw nodelist: the node number of the nearest Hub entry
+  // of the same net before the node's line in the list (the node itself for a Hub); -1 for
+  // none, for a point, a net's or zone's own entry and a record outside the raw nodelist. A
+  // closed nodelist reports error 29.
+  std::int32_t Hub(FDNFind& find);
+  // "zone", "region", "host", "hub", "pvt", "hold", "down", "node"; "unknown" for any other.
+  static const char* StatusName(std::int16_t status);
   const char* Phone(FDNFind& find);
   std::int32_t Speed(FDNFind& find);
   std::int32_t SpeedFromCode(std::uint8_t code) const;

@@ -1,15 +1,18 @@
 // Large lists: a whole compiled nodelist directory from systems whose texts the caller holds,
 // with every file written as it is made.
 //
-// The text records are written in address order, each line's reference counted as it goes; the
+// The text records are written in address order, each line's reference counted as it goes, or a
+// text kept as given is written as it is, each reference the offset of its fields in it; the
 // FDNODE.FDA records one by one. The two indices are written page by page in page-number order:
 // the trees have the shape BuildTree gives them (pages numbered in pre-order, a page before its
 // children), and the number of pages below a page follows from its entry count alone, so each
 // page's children are known before the page is written.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <utility>
@@ -102,9 +105,40 @@ class OutFile {
   std::FILE* file_;
 };
 
+// Writes a text data file kept as given and gives each of its systems the reference of its
+// fields' offset in it.
+void WriteKeptTextFile(const std::string& path, std::string_view text, const LargeNodelist& list,
+                       Source source, std::uint32_t kind, std::vector<std::uint32_t>& refs) {
+  const char* const begin = text.data();
+  for (std::size_t i = 0; i < list.systems.size(); ++i) {
+    const LineSystem& s = list.systems[i];
+    if (s.source != source) continue;
+    // Compared as addresses: views into other memory have no order with the text's bytes.
+    const auto at = reinterpret_cast<std::uintptr_t>(s.fields.data());
+    const auto first = reinterpret_cast<std::uintptr_t>(begin);
+    if (at < first || at - first > text.size() || text.size() - (at - first) < s.fields.size()) {
+      throw std::invalid_argument(std::string("the fields of a system of ") + TextFileName(source) +
+                                  " are not a part of its kept text");
+    }
+    const std::size_t offset = static_cast<std::size_t>(at - first);
+    if (offset > fdn::kRefPositionMask) throw std::length_error(LimitMessage(TextFileName(source)));
+    refs[i] = fdn::MakeRef(kind, static_cast<std::uint32_t>(offset));
+  }
+  OutFile out(path);
+  out.Write(text);
+  out.Close();
+}
+
 // Writes the text records of one file in address order and gives each system its reference.
 void WriteTextFile(const std::string& path, const LargeNodelist& list, Source source,
                    std::uint32_t kind, std::vector<std::uint32_t>& refs) {
+  const std::optional<std::string_view>& kept =
+      source == Source::Raw ? list.rawText
+                            : source == Source::PointPvt ? list.pointPvtText : std::nullopt;
+  if (kept) {
+    WriteKeptTextFile(path, *kept, list, source, kind, refs);
+    return;
+  }
   if (TextFileSize(list.systems, source) > kTextFileLimit) {
     throw std::length_error(LimitMessage(TextFileName(source)));
   }
@@ -273,8 +307,9 @@ int WriteTree(const std::string& path, std::size_t count, EntryAt entryAt, std::
   return writer.Height();
 }
 
-// PHONE.FDX and PHONE.FDA of the default table: DOM dials "0", INTL "00", both cost 0.
-void WritePhoneTable(const std::string& dir) {
+// PHONE.FDX and PHONE.FDA of the two defaults: DOM dials the national prefix, INTL the
+// international one ("0" and "00" by default), both cost 0.
+void WritePhoneTable(const std::string& dir, const LargeNodelist& list) {
   std::vector<PhoneEntry> entries(2);
   entries[0].dataRecord = 1;
   entries[0].prefix = "DOM";
@@ -283,7 +318,8 @@ void WritePhoneTable(const std::string& dir) {
   PhoneIndex index;
   index.pages = BuildTree(std::move(entries), kFanout, index.rootPage);
   WriteFile(dir + "/PHONE.FDX", Encode(index));
-  WriteFile(dir + "/PHONE.FDA", EncodePhoneData({PhoneRecord{}, {"0", 0}, {"00", 0}}));
+  WriteFile(dir + "/PHONE.FDA", EncodePhoneData({PhoneRecord{}, {list.domesticDial, 0},
+                                                  {list.internationalDial, 0}}));
 }
 
 }  // namespace
@@ -299,6 +335,11 @@ std::size_t TextFileSize(const std::vector<LineSystem>& systems, Source source) 
 WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& list) {
   if (list.extension.size() > 3) {
     throw std::invalid_argument("raw nodelist extension longer than 3 characters");
+  }
+  for (const std::string* text : {&list.domesticDial, &list.internationalDial}) {
+    if (text->size() > fdn::kPhoneDialTextMax) {
+      throw std::invalid_argument("dial text longer than 40 characters: " + *text);
+    }
   }
   const std::vector<LineSystem>& systems = list.systems;
   for (std::size_t i = 1; i < systems.size(); ++i) {
@@ -345,7 +386,7 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
   };
   std::vector<Key> keys(systems.size());
   for (std::size_t i = 0; i < systems.size(); ++i) {
-    const NameKey key = MakeNameKey(Blanks(Field(systems[i].fields, 2)));
+    const NameKey key = MakeNameKey(Blanks(Field(systems[i].fields, 2)), list.codePage);
     keys[i] = {number(key.data()), number(key.data() + 8), static_cast<std::uint32_t>(i)};
   }
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
@@ -367,7 +408,7 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
         return entry;
       },
       fdn::kUserlistPageSize, userlistHeader);
-  WritePhoneTable(dir);
+  WritePhoneTable(dir, list);
   written.phoneDepth = 1;
   return written;
 }

@@ -84,5 +84,54 @@ TEST(LargeNodelist, RefusesTextFilesPastTheOffsetsOfAReferenceAndUnorderedSystem
   EXPECT_THROW(WriteLargeNodelist(dir.path(), list), std::invalid_argument);
 }
 
+// A kept text is written as it is, each reference the offset of its system's fields in it; fields
+// from elsewhere and offsets past the 24 bits are refused.
+TEST(LargeNodelist, KeptTextsAreWrittenAsGivenWithReferencesIntoThem) {
+  const std::string raw = ";A comment\nZone,2,Z,T,Zed,-,9600\r\nPvt,7,N,T,Ned,-,2400,XA\r\n\x1a";
+  const std::string points = "Boss,2:2/7\n,1,P,T,Pam,-,300\n";
+  LargeNodelist list;
+  list.systems = {{{2, 2, 0, 0}, Source::Raw, std::string_view(raw).substr(19, 14)},
+                  {{2, 2, 7, 0}, Source::Raw, std::string_view(raw).substr(42, 20)},
+                  {{2, 2, 7, 1}, Source::PointPvt, std::string_view(points).substr(14, 14)}};
+  list.rawText = raw;
+  list.pointPvtText = points;
+  list.domesticDial = "9-0";
+  list.internationalDial = "9-00";
+  TempDir dir;
+  WriteLargeNodelist(dir.path(), list);
+  const auto text = [](const std::vector<std::uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_EQ(text(ReadFile(dir / "NODELIST.001")), raw);
+  EXPECT_EQ(text(ReadFile(dir / "FDPOINT.PVT")), points);
+  const std::vector<std::uint8_t> index = ReadFile(dir / "NODELIST.FDX");
+  const std::uint32_t refs[] = {19, 42, 0x20000000 | 14};
+  for (int i = 0; i < 3; ++i) {
+    const std::uint8_t* entry = &index[fdn::kNodelistPageSize + 5 + 23 * i];
+    EXPECT_EQ(entry[0] | entry[1] << 8 | entry[2] << 16 | std::uint32_t{entry[3]} << 24, refs[i]);
+  }
+  const std::string phoneData = text(ReadFile(dir / "PHONE.FDA"));
+  EXPECT_EQ(phoneData.substr(49 + 4, 4),
+            "\x03"
+            "9-0");
+  EXPECT_EQ(phoneData.substr(98 + 4, 5),
+            "\x04"
+            "9-00");
+
+  const std::string copy = raw;
+  list.systems[1].fields = std::string_view(copy).substr(42, 20);
+  EXPECT_THROW(WriteLargeNodelist(dir.path(), list), std::invalid_argument);
+  list.systems[1].fields = std::string_view(raw.data() + 42, raw.size() - 41);  // a byte past
+  EXPECT_THROW(WriteLargeNodelist(dir.path(), list), std::invalid_argument);
+
+  const std::string big(kTextFileLimit + 10, 'x');
+  LargeNodelist far;
+  far.systems = {{{2, 2, 0, 0}, Source::Raw, std::string_view(big).substr(kTextFileLimit, 5)}};
+  far.rawText = big;
+  EXPECT_THROW(WriteLargeNodelist(dir.path(), far), std::length_error);
+  far.systems[0].fields = std::string_view(big).substr(kTextFileLimit - 1, 5);
+  EXPECT_NO_THROW(WriteLargeNodelist(dir.path(), far));
+}
+
 }  // namespace
 }  // namespace fdtest

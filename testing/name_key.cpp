@@ -7,7 +7,9 @@
 
 namespace fdtest {
 
-NameKey MakeNameKey(const std::string& name) {
+NameKey MakeNameKey(const std::string& name) { return MakeNameKey(name, 0); }
+
+NameKey MakeNameKey(const std::string& name, int codePage) {
   NameKey key;
   key.fill(' ');
   const std::size_t length = std::min(name.size(), fdn::kNameKeyChars);
@@ -20,7 +22,11 @@ NameKey MakeNameKey(const std::string& name) {
     } else if (c >= 128) {
       // The table follows the code page in use, which a test may change: read it per key.
       if (!tableBuilt) {
-        platform::UpperCaseTable(upper);
+        if (codePage == 0) {
+          platform::UpperCaseTable(upper);
+        } else {
+          platform::UpperCaseTableFor(codePage, upper);
+        }
         tableBuilt = true;
       }
       c = upper[c - 128];

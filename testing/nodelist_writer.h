@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,10 @@ using NameKey = std::array<std::uint8_t, 16>;
 // 127 through platform::UpperCaseTable, as the library's search does), blank padded: the key the
 // compiler stores for a sysop name.
 NameKey MakeNameKey(const std::string& name);
+
+// The same with the upper-case forms of code page codePage (437, 850 or 866); 0 takes the code
+// page KESTREL_CODEPAGE names, as above.
+NameKey MakeNameKey(const std::string& name, int codePage);
 
 // --- Explicit pages ----------------------------------------------------------------------
 
@@ -218,6 +223,20 @@ struct LargeNodelist {
   std::vector<LineSystem> systems;
   std::string extension = "001";
   std::uint16_t countryCode = 49;
+  // The dial texts of the phone table's DOM and INTL records (both cost 0): the national and
+  // the international prefix. At most 40 characters (std::invalid_argument otherwise).
+  std::string domesticDial = "0";
+  std::string internationalDial = "00";
+  // The code page whose upper-case forms make the name keys (MakeNameKey); 0 for the one
+  // KESTREL_CODEPAGE names.
+  int codePage = 0;
+  // Text data files kept as they are given, such as a published nodelist: when set, the raw
+  // nodelist (rawText) or FDPOINT.PVT (pointPvtText) is written as exactly these bytes, and each
+  // system of that file has fields that view a part of the text (std::invalid_argument
+  // otherwise): its reference takes the offset where the fields begin. Unset, the file is made of
+  // one line per system as below.
+  std::optional<std::string_view> rawText;
+  std::optional<std::string_view> pointPvtText;
 };
 
 // The most bytes a text data file (the raw nodelist, FDNET.PVT, FDPOINT.PVT) may hold so that
@@ -227,11 +246,12 @@ constexpr std::size_t kTextFileLimit = 0x01000000;
 // The size that a text data file of these systems would have.
 std::size_t TextFileSize(const std::vector<LineSystem>& systems, Source source);
 
-// Writes the same files as WriteNodelist (fan-out 32, the default phone table) with the indices
-// streamed into their files page by page: beyond the systems it holds one USERLIST.FDX key per
-// system and one page per tree level. FDNODE.FDA records take the texts with blanks for
-// underscores, speed code 5 and cost -2. Returns the depths (refs stay empty). A text file that
-// would pass kTextFileLimit throws std::length_error naming the file and the limit.
+// Writes the same files as WriteNodelist (fan-out 32, the default phone table unless the dial
+// texts say otherwise) with the indices streamed into their files page by page: beyond the
+// systems it holds one USERLIST.FDX key per system and one page per tree level. FDNODE.FDA records
+// take the texts with blanks for underscores, speed code 5 and cost -2. Returns the depths (refs
+// stay empty). A text file made of lines that would pass kTextFileLimit, or a reference into a
+// kept text at an offset past it, throws std::length_error naming the file and the limit.
 WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& list);
 
 // A SETUP.FD of 14699 bytes (or size bytes) with the three path texts at their offsets. A text

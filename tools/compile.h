@@ -1,0 +1,42 @@
+// fdcompile's compile: the published nodelist and point list into a FrontDoor directory.
+//
+// The raw nodelist NODELIST.nnn is the nodelist as it was given, byte for byte, and FDPOINT.PVT the
+// point list; every index entry refers to its system's line in them, at its system name. Of two
+// entries at one address the first in the lists' order is kept. A list that breaks a rule gives
+// warnings, each "FILE:LINE: warning: ..." on standard error, and still compiles.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace fdc {
+
+struct CompileSettings {
+  std::string nodelist;   // the nodelist's path, as its warnings name it
+  std::string points;     // the point list's path; empty for none
+  std::string directory;  // the host directory written
+  std::string setupPath;  // the path SETUP.FD holds for all three directories
+  std::string extension;  // nnn of NODELIST.nnn
+  // The nodelist's code page (437, 850 or 866): the input is in it, or converted into it from
+  // UTF-8, and the name index upper-cases by it. 0: the one KESTREL_CODEPAGE names, else 437.
+  int codePage = 0;
+  bool utf8 = false;    // the input is UTF-8
+  bool strict = false;  // warnings make the compile fail, and nothing is written
+  // The dialling rules: the own country code, the international and the national prefix.
+  std::uint16_t countryCode = 49;
+  std::string internationalPrefix = "00";
+  std::string nationalPrefix = "0";
+};
+
+// A failure that ends the compile: its text, for "fdcompile: TEXT".
+struct CompileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Compiles the two texts (pointsText empty without a point list) and prints the warnings and the
+// summary line. Returns the exit status: 0, or 1 when --strict meets a warning. Failures throw
+// CompileError or, from writing, std::exception.
+int CompileLists(const CompileSettings& settings, std::string nodelistText, std::string pointsText);
+
+}  // namespace fdc

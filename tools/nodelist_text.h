@@ -1,0 +1,79 @@
+// Reading a published nodelist or point list: the systems it lists and the warnings about lines
+// that break the list's rules.
+//
+// A nodelist line is "<keyword>,<number>,<system>,<location>,<sysop>,<phone>,<speed>,<flags...>".
+// Zone starts a zone (its entry is z:z/0), Region and Host start a net (z:n/0); an empty keyword,
+// Hub, Pvt, Hold and Down name a node of the current net; Point names a point of the system on
+// the nearest line above it that is not a point. A point list names its node with a Boss line,
+// "Boss,z:n/f", which may end in a comma or go on with the node's own fields; the points that
+// follow read ",<point>,<system>,..." or carry the keyword Point, Pvt, Hold or Down. Keywords are
+// matched without regard to case. Lines starting with ';' and empty lines are comments, and the
+// end-of-file mark (Ctrl-Z) ends the text. Lines end in CR LF, LF or CR.
+//
+// A line that breaks a rule gives a warning with its line number; a line that cannot be placed
+// (an unknown keyword, a number that is no number, a node outside any net, a point without its
+// node) is skipped, any other is kept as it is.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "testing/nodelist_writer.h"
+
+namespace fdc {
+
+enum class ListKind { Nodelist, PointList };
+
+// One system of a list, in the order of the text.
+struct ListedSystem {
+  fdtest::Address address;
+  // The line from its system name on, without the line end: a view into the list's text.
+  std::string_view fields;
+  int line = 0;
+  // A Boss line with the node's own fields: the node's entry when no other list holds it,
+  // given way silently otherwise.
+  bool bossEntry = false;
+};
+
+struct Warning {
+  int line = 0;
+  std::string text;
+};
+
+// The most characters a record takes from a line, counted from its system name.
+constexpr std::size_t kRecordLineChars = 253;
+
+// Appends the systems of text, in its order, to systems and its warnings to warnings. The views
+// stay valid while text does.
+void ReadList(std::string_view text, ListKind kind, std::vector<ListedSystem>& systems,
+              std::vector<Warning>& warnings);
+
+// Splits text into lines for a reader that keeps their line ends: calls take(number, line, end),
+// with line without its end and end the offset after it, for every line up to the end-of-file
+// mark. Returns false when there is no mark; sets markOffset to its offset otherwise.
+template <class Take>
+bool ForEachTextLine(std::string_view text, Take take, std::size_t& markOffset) {
+  std::size_t start = 0;
+  int number = 0;
+  while (start < text.size()) {
+    std::size_t end = start;
+    while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '\x1a') {
+      ++end;
+    }
+    if (end < text.size() && text[end] == '\x1a') {
+      if (end > start) take(++number, text.substr(start, end - start), end);
+      markOffset = end;
+      return true;
+    }
+    std::size_t next = end;
+    if (next < text.size() && text[next] == '\r') ++next;
+    if (next < text.size() && text[next] == '\n') ++next;
+    take(++number, text.substr(start, end - start), next);
+    start = next;
+  }
+  return false;
+}
+
+}  // namespace fdc
