@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/test_environment.h"
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "app/globals.h"
 #include "app/test_environment.h"
 #include "nodelist/allocation.h"
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 

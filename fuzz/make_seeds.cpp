@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/parts.h"
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 

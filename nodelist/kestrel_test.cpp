@@ -1,6 +1,6 @@
 // The modern layer: its ranges report what the classic walks and name search report, its owning
 // nodelist closes and deletes its lock file on every path, and its values and errors.
-#include "nodelist/kestrel.h"
+#include <kestrel/nodelist/kestrel.h>
 
 #include <gtest/gtest.h>
 
@@ -14,18 +14,18 @@
 #include <string>
 #include <vector>
 
-#include "nodelist/open_fixture.h"
-#include "nodelist/search_fixture.h"
-#include "testing/nodelist_writer.h"
+#include "test_support/open_fixture.h"
+#include "test_support/search_fixture.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
 static_assert(std::ranges::input_range<kestrel::Walk>);
 static_assert(std::input_iterator<kestrel::Walk::iterator>);
 
-using fdsearch::Address;
-using fdsearch::Collect;
-using fdsearch::SearchDir;
+using kestrel_test::Address;
+using kestrel_test::Collect;
+using kestrel_test::SearchDir;
 using Addresses = std::vector<Address>;
 
 Addresses AddressesOf(kestrel::Walk walk) {
@@ -48,7 +48,7 @@ kestrel::Nodelist OpenOrFail(const std::string& dir) {
 TEST(ModernRanges, EveryWalkReportsWhatTheClassicWalkReports) {
   for (const auto& [seed, fanout] : std::vector<std::pair<std::uint32_t, int>>{{1, 4}, {4, 32}}) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " fan-out " + std::to_string(fanout));
-    const Addresses all = fdsearch::RandomAddresses(seed, 3000);
+    const Addresses all = kestrel_test::RandomAddresses(seed, 3000);
     fdtest::Nodelist list;
     for (const Address& a : all) list.systems.push_back({.address = a});
     list.nodelistFanout = fanout;
@@ -91,7 +91,7 @@ TEST(ModernRanges, EveryWalkReportsWhatTheClassicWalkReports) {
 }
 
 TEST(ModernRanges, SysopReportsWhatTheClassicNameSearchReports) {
-  const std::vector<std::string> names = fdsearch::RandomNames(6, 2500);
+  const std::vector<std::string> names = kestrel_test::RandomNames(6, 2500);
   fdtest::Nodelist list;
   list.userlistFanout = 6;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -191,7 +191,7 @@ TEST(ModernRanges, WithoutACountryCodeTheCostStandsAndNothingIsDialable) {
 // --- Failures -------------------------------------------------------------------------------
 
 TEST(ModernFailures, AnOpenThatFailsGivesTheCodeTheMeaningAndTheFile) {
-  fdcore::NodelistDirs dirs;
+  kestrel_test::NodelistDirs dirs;
   dirs.Remove("NODELIST.FDX");
   const auto opened = kestrel::Nodelist::Open(dirs.nodelist(), dirs.system());
   ASSERT_FALSE(opened);
@@ -205,7 +205,7 @@ TEST(ModernFailures, AnOpenThatFailsGivesTheCodeTheMeaningAndTheFile) {
 }
 
 TEST(ModernFailures, OpenSetupReadsTheDirectoriesFromSetupFd) {
-  fdcore::NodelistDirs dirs;
+  kestrel_test::NodelistDirs dirs;
   const fdtest::TempDir setupDir;
   const std::string setup = setupDir / "SETUP.FD";
   fdtest::WriteFile(setup, fdtest::EncodeSetup("", dirs.system() + "/", dirs.nodelist() + "/"));
@@ -262,19 +262,19 @@ TEST(ModernFailures, ADamagedIndexThrowsAFailureWithTheIndexError) {
 // --- The owning type closes and deletes its lock file on every path ----------------------------
 
 TEST(ModernOwnership, ClosedAndUnlockedOnEveryPath) {
-  fdcore::NodelistDirs dirs;
-  const long descriptors = fdcore::OpenDescriptors();
+  kestrel_test::NodelistDirs dirs;
+  const long descriptors = kestrel_test::OpenDescriptors();
   const std::vector<std::string> held = {"FDNODE0.BSY"};
   auto open = [&] {
     auto opened = kestrel::Nodelist::Open(dirs.nodelist(), dirs.system());
     if (!opened) throw std::runtime_error(opened.error().Message());
     EXPECT_EQ(dirs.SystemFiles(), held);
-    EXPECT_GT(fdcore::OpenDescriptors(), descriptors);
+    EXPECT_GT(kestrel_test::OpenDescriptors(), descriptors);
     return std::move(*opened);
   };
   auto closed = [&](const char* path) {
     EXPECT_TRUE(dirs.SystemFiles().empty()) << path;
-    EXPECT_EQ(fdcore::OpenDescriptors(), descriptors) << path;
+    EXPECT_EQ(kestrel_test::OpenDescriptors(), descriptors) << path;
   };
 
   { kestrel::Nodelist nl = open(); }

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "nodelist/nodelist.h"
-#include "nodelist/open_fixture.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/open_fixture.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
-using fdcore::NodelistDirs;
-using fdcore::kClosed;
+using kestrel_test::NodelistDirs;
+using kestrel_test::kClosed;
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
@@ -141,7 +141,7 @@ TEST(LockFileTest, ProcessesOpeningAtOnceTakeDistinctSlotsAndDeleteThem) {
                     {"KESTREL_ID", std::to_string(i)},
                     {"KESTREL_COUNT", std::to_string(kProcesses)}});
   }
-  EXPECT_EQ(fdcore::RunSelfTogether("LockChild.DISABLED_HoldSlot", envs), 0);
+  EXPECT_EQ(kestrel_test::RunSelfTogether("LockChild.DISABLED_HoldSlot", envs), 0);
   std::set<int> slots;
   for (int i = 0; i < kProcesses; ++i) {
     const std::vector<std::uint8_t> text = fdtest::ReadFile(out / std::to_string(i));

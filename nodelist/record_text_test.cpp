@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 #include "nodelist/record_text.h"
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
-#include "platform/test_support/child_process.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/child_process.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
@@ -132,7 +132,7 @@ TEST_F(RecordsTest, HeldOpenAndPerFetchFiles) {
     EXPECT_EQ(perFetch->dataFiles[i].isOpen, 0) << i;
   }
   // Windows keeps the name of a file that is held open: it cannot be deleted.
-  if (platform::testing::OnWindows()) {
+  if (kestrel_test::OnWindows()) {
     std::error_code refused;
     EXPECT_FALSE(std::filesystem::remove(File("FDNODE.FDA"), refused));
     return;

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
 
 namespace {

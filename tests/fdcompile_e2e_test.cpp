@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
 
 namespace {

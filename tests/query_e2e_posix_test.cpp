@@ -13,7 +13,7 @@
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
 
 namespace {

@@ -9,14 +9,14 @@
 #include <map>
 #include <string>
 
-#include "platform/test_support/child_process.h"
-#include "testing/nodelist_writer.h"
+#include "test_support/child_process.h"
+#include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::OnWindows;
+using kestrel_test::OnWindows;
 
 // A FrontDoor directory with SETUP.FD, a nodelist with one point under 2:250/101, a semaphore
 // directory and an outbound file beside them.
@@ -36,8 +36,8 @@ class SharedNodelist : public ::testing::Test {
                       fdtest::EncodeSetup(dir_.path() + "/", dir_ / "sem/", dir_ / "nl/"));
   }
 
-  platform::testing::ChildOptions Options() const {
-    platform::testing::ChildOptions options;
+  kestrel_test::ChildOptions Options() const {
+    kestrel_test::ChildOptions options;
     options.workingDirectory = dir_.path();
     options.environment = std::map<std::string, std::string>{{"FD", dir_.path()}};
     return options;
@@ -50,8 +50,8 @@ class SharedNodelist : public ::testing::Test {
 
 // While a run has the nodelist open, a plain writer of its index is shut out on Windows.
 TEST_F(SharedNodelist, ARunShutsOutAPlainWriterOnWindows) {
-  platform::testing::Feed feed(dir_.path());
-  platform::testing::ChildProcess run({KESTREL_BINARY, "/CONFIG:" + feed.path()}, Options());
+  kestrel_test::Feed feed(dir_.path());
+  kestrel_test::ChildProcess run({KESTREL_BINARY, "/CONFIG:" + feed.path()}, Options());
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(feed.Connect()) << "the run never opened its configuration";
   errno = 0;

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "kestrel_version.h"
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <stdexcept>
 
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace fdtest {
 

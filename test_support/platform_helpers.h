@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_support/child_process.h"
+#include "test_support/child_process.h"
 
-namespace platform::testing {
+namespace kestrel_test {
 
 // A fresh directory under the system's temporary directory, removed with everything in it.
 class ScratchDirectory {
@@ -96,4 +96,4 @@ class HelperProcess {
   std::unique_ptr<ChildProcess> child_;
 };
 
-}  // namespace platform::testing
+}  // namespace kestrel_test

@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <iterator>
 
-#include "platform/test_support/child_process.h"
+#include "test_support/child_process.h"
 
 extern char** environ;
 
-namespace platform::testing {
+namespace kestrel_test {
 
 struct ChildProcess::System {
   pid_t pid = -1;
@@ -158,4 +158,4 @@ long OpenFileCount() {
 
 bool OnWindows() { return false; }
 
-}  // namespace platform::testing
+}  // namespace kestrel_test

@@ -20,7 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 
 class FDNCachedNode : public FrontDoorNode {
  public:

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "platform/platform.h"
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace fdtest {
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
-namespace fdrandom {
+namespace kestrel_test {
 
 using fdtest::Address;
 using Addresses = std::vector<Address>;
@@ -67,4 +67,4 @@ inline std::vector<std::string> RandomNames(std::uint32_t seed, std::size_t coun
   return names;
 }
 
-}  // namespace fdrandom
+}  // namespace kestrel_test

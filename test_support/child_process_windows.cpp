@@ -8,9 +8,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/test_support/child_process.h"
+#include "test_support/child_process.h"
 
-namespace platform::testing {
+namespace kestrel_test {
 
 struct ChildProcess::System {
   HANDLE process = nullptr;
@@ -247,4 +247,4 @@ long OpenFileCount() {
 
 bool OnWindows() { return true; }
 
-}  // namespace platform::testing
+}  // namespace kestrel_test

@@ -14,8 +14,9 @@
 // cannot return an error from the middle of a for loop. A phone translation that fails is no
 // exception: its Dialling says so.
 //
-// Texts are the nodelist's own bytes in its DOS code page (platform/text_conversion.h converts
-// them). One Nodelist serves one thread; its ranges and their iterators must not outlive it.
+// Texts are the nodelist's own bytes in its DOS code page (<kestrel/platform/text_conversion.h>
+// converts them). One Nodelist serves one thread; its ranges and their iterators must not outlive
+// it.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +31,7 @@
 #include <utility>
 #include <variant>
 
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 
 namespace kestrel {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "nodelist/layout.h"
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace fdtest {
 

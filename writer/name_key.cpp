@@ -3,7 +3,7 @@
 
 #include "nodelist/layout.h"
 #include "platform/platform.h"
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace fdtest {
 

@@ -12,11 +12,11 @@
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
-#include "nodelist/random_lists.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/random_lists.h"
+#include "writer/nodelist_writer.h"
 
-namespace fdsearch {
+namespace kestrel_test {
 
 using fdtest::Address;
 using NodePage = fdtest::Page<fdtest::NodeEntry>;
@@ -127,7 +127,5 @@ std::vector<Address> Collect(FrontDoorNode& node, FDNFind& find, Start start, in
 
 // --- Seeded random nodelists of the walk and name search tests ------------------------------
 
-using fdrandom::RandomAddresses;
-using fdrandom::RandomNames;
 
-}  // namespace fdsearch
+}  // namespace kestrel_test

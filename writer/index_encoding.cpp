@@ -9,7 +9,7 @@
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace fdtest {
 

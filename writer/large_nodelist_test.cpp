@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "nodelist/layout.h"
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace fdtest {
 namespace {

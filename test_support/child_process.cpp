@@ -1,7 +1,7 @@
 // The parts of a child process that are the same on every system: its pipes as streams.
-#include "platform/test_support/child_process.h"
+#include "test_support/child_process.h"
 
-namespace platform::testing {
+namespace kestrel_test {
 
 std::optional<std::map<std::string, std::string>> ChildEnvironment(const ChildOptions& options) {
   if (!options.environment && options.changes.empty()) return std::nullopt;
@@ -30,4 +30,4 @@ void ChildProcess::WriteLine(const std::string& text) {
   std::fflush(input_);
 }
 
-}  // namespace platform::testing
+}  // namespace kestrel_test

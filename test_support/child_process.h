@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace platform::testing {
+namespace kestrel_test {
 
 struct ChildOptions {
   // The directory the child starts in; empty for this process's current directory.
@@ -96,4 +96,4 @@ long OpenFileCount();
 // True on Windows, for the few expectations that follow the system's own rules there.
 bool OnWindows();
 
-}  // namespace platform::testing
+}  // namespace kestrel_test

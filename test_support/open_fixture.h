@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-#include "nodelist/nodelist.h"
-#include "platform/test_support/child_process.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/child_process.h"
+#include "writer/nodelist_writer.h"
 
-namespace fdcore {
+namespace kestrel_test {
 
 constexpr std::uint16_t kClosed = FrontDoorNode::Closed;
 
@@ -83,12 +83,12 @@ class NodelistDirs {
 // Runs one test of this program (normally a DISABLED_ one) as a separate process, with the
 // given variables added to this process's environment; its output goes nowhere. The process
 // runs on while the result lives; its destructor waits for it.
-inline std::unique_ptr<platform::testing::ChildProcess> StartSelf(
+inline std::unique_ptr<kestrel_test::ChildProcess> StartSelf(
     const std::string& test, const std::vector<std::pair<std::string, std::string>>& env) {
-  platform::testing::ChildOptions options;
+  kestrel_test::ChildOptions options;
   for (const auto& [name, value] : env) options.changes[name] = value;
-  return std::make_unique<platform::testing::ChildProcess>(
-      std::vector<std::string>{platform::testing::SelfPath(), "--gtest_also_run_disabled_tests",
+  return std::make_unique<kestrel_test::ChildProcess>(
+      std::vector<std::string>{kestrel_test::SelfPath(), "--gtest_also_run_disabled_tests",
                                "--gtest_filter=" + test},
       options);
 }
@@ -98,7 +98,7 @@ inline std::unique_ptr<platform::testing::ChildProcess> StartSelf(
 inline int RunSelfTogether(
     const std::string& test,
     const std::vector<std::vector<std::pair<std::string, std::string>>>& envs) {
-  std::vector<std::unique_ptr<platform::testing::ChildProcess>> children;
+  std::vector<std::unique_ptr<kestrel_test::ChildProcess>> children;
   for (const auto& env : envs) children.push_back(StartSelf(test, env));
   int failed = 0;
   for (auto& child : children) {
@@ -108,7 +108,7 @@ inline int RunSelfTogether(
 }
 
 // The number of files this process holds open, to see that no stream is leaked.
-inline long OpenDescriptors() { return platform::testing::OpenFileCount(); }
+inline long OpenDescriptors() { return kestrel_test::OpenFileCount(); }
 
 // Waits up to about ten seconds for a file to appear.
 inline bool WaitForFile(const std::string& path) {
@@ -119,4 +119,4 @@ inline bool WaitForFile(const std::string& path) {
   return false;
 }
 
-}  // namespace fdcore
+}  // namespace kestrel_test
