@@ -31,6 +31,7 @@
 #include <kestrel/nodelist/cached_node.h>
 #include <kestrel/nodelist/nodelist.h>
 #include "test_support/child_process.h"
+#include "test_support/files.h"
 #include "writer/nodelist_writer.h"
 
 namespace {
@@ -370,7 +371,7 @@ int main(int argc, char** argv) {
         stderr);
     return 2;
   }
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   int status = Run(*options, dir.path());
   if (options->keep) {
     std::string kept = dir.path() + "-kept";

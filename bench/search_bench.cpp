@@ -21,6 +21,7 @@
 #include <kestrel/nodelist/cached_node.h>
 #include "nodelist/layout.h"
 #include <kestrel/nodelist/nodelist.h>
+#include "test_support/files.h"
 #include "test_support/search_fixture.h"
 #include "writer/nodelist_writer.h"
 
@@ -79,11 +80,11 @@ struct Shared {
   }
   void Warm(std::size_t pageSize, int (FrontDoorNode::*fetch)(std::uint8_t*, std::uint32_t),
             const char* name) {
-    const std::size_t pages = fdtest::ReadFile(dir.path() + name).size() / pageSize;
+    const std::size_t pages = kestrel_test::ReadFile(dir.path() + name).size() / pageSize;
     std::vector<std::uint8_t> buffer(pageSize);
     for (std::uint32_t page = 1; page < pages; ++page) (cached.get()->*fetch)(buffer.data(), page);
   }
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   fdtest::WrittenNodelist written;
   std::unique_ptr<kestrel_test::CountingNode> node;
   std::unique_ptr<FDNCachedNode> cached;

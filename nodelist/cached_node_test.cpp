@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "nodelist/layout.h"
+#include "test_support/files.h"
 #include "test_support/random_lists.h"
 #include "test_support/search_fixture.h"
 #include "test_support/child_process.h"
@@ -150,7 +151,7 @@ TEST(CachedNode, AnswersAsTheUncachedObjectOnRandomNodelists) {
       } else {
         // The whole of both indices fits: every run of pages is read once.
         const auto runs = [&](const char* name, std::size_t pageSize) {
-          const std::size_t pages = fdtest::ReadFile(dir.dir / name).size() / pageSize;
+          const std::size_t pages = kestrel_test::ReadFile(dir.dir / name).size() / pageSize;
           const std::size_t perRun = FDNCachedNode::kRunBytes / pageSize;
           return (pages + perRun - 1) / perRun;
         };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <kestrel/nodelist/nodelist.h>
+#include "test_support/files.h"
 #include "test_support/open_fixture.h"
 #include "test_support/child_process.h"
 #include "writer/nodelist_writer.h"
@@ -40,7 +41,7 @@ class FileTest : public ::testing::Test {
     ASSERT_EQ(file.SetPath((temp_.path() + "/").c_str(), name), 1);
   }
 
-  fdtest::TempDir temp_;
+  kestrel_test::TempDir temp_;
 };
 
 TEST_F(FileTest, MissingFileFailsWithItsErrorNumberAndStaysClosed) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/files.h"
 #include "test_support/open_fixture.h"
 #include "test_support/search_fixture.h"
 #include "writer/nodelist_writer.h"
@@ -206,7 +207,7 @@ TEST(ModernFailures, AnOpenThatFailsGivesTheCodeTheMeaningAndTheFile) {
 
 TEST(ModernFailures, OpenSetupReadsTheDirectoriesFromSetupFd) {
   kestrel_test::NodelistDirs dirs;
-  const fdtest::TempDir setupDir;
+  const kestrel_test::TempDir setupDir;
   const std::string setup = setupDir / "SETUP.FD";
   fdtest::WriteFile(setup, fdtest::EncodeSetup("", dirs.system() + "/", dirs.nodelist() + "/"));
   {
@@ -230,7 +231,7 @@ TEST(ModernFailures, OpenSetupReadsTheDirectoriesFromSetupFd) {
 
 // A nodelist of several levels whose every page but the root is damaged (count 0): the root is
 // resident, so the open succeeds, and the first step below it fails.
-std::string DamagedBelowTheRoot(const fdtest::TempDir& dir) {
+std::string DamagedBelowTheRoot(const kestrel_test::TempDir& dir) {
   std::vector<Address> all;
   for (std::uint16_t node = 1; node <= 200; ++node) all.push_back({2, 250, node, 0});
   fdtest::Nodelist list;
@@ -238,7 +239,7 @@ std::string DamagedBelowTheRoot(const fdtest::TempDir& dir) {
   list.nodelistFanout = 4;
   const std::string nl = dir / "nl";
   fdtest::WriteNodelist(nl, list);
-  std::vector<std::uint8_t> index = fdtest::ReadFile(nl + "/NODELIST.FDX");
+  std::vector<std::uint8_t> index = kestrel_test::ReadFile(nl + "/NODELIST.FDX");
   const std::uint32_t root = fdn::GetLE32(index.data() + fdn::kHeaderRootPage);
   for (std::size_t page = 1; (page + 1) * fdn::kNodelistPageSize <= index.size(); ++page) {
     if (page != root) index[page * fdn::kNodelistPageSize] = 0;
@@ -248,7 +249,7 @@ std::string DamagedBelowTheRoot(const fdtest::TempDir& dir) {
 }
 
 TEST(ModernFailures, ADamagedIndexThrowsAFailureWithTheIndexError) {
-  const fdtest::TempDir dir;
+  const kestrel_test::TempDir dir;
   kestrel::Nodelist modern = OpenOrFail(DamagedBelowTheRoot(dir));
   try {
     for (const kestrel::Node& node : modern.Nodes(2, 250)) (void)node;
@@ -305,7 +306,7 @@ TEST(ModernOwnership, ClosedAndUnlockedOnEveryPath) {
   }
   closed("move-assigned");
 
-  const fdtest::TempDir damaged;
+  const kestrel_test::TempDir damaged;
   const std::string nl = DamagedBelowTheRoot(damaged);
   EXPECT_THROW(
       {

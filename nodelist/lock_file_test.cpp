@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <kestrel/nodelist/nodelist.h>
+#include "test_support/files.h"
 #include "test_support/open_fixture.h"
 #include "writer/nodelist_writer.h"
 
@@ -132,7 +133,7 @@ TEST(LockChild, DISABLED_HoldSlot) {
 TEST(LockFileTest, ProcessesOpeningAtOnceTakeDistinctSlotsAndDeleteThem) {
   constexpr int kProcesses = 8;
   NodelistDirs dirs;
-  fdtest::TempDir out;
+  kestrel_test::TempDir out;
   std::vector<std::vector<std::pair<std::string, std::string>>> envs;
   for (int i = 0; i < kProcesses; ++i) {
     envs.push_back({{"KESTREL_NL", dirs.nodelist()},
@@ -144,7 +145,7 @@ TEST(LockFileTest, ProcessesOpeningAtOnceTakeDistinctSlotsAndDeleteThem) {
   EXPECT_EQ(kestrel_test::RunSelfTogether("LockChild.DISABLED_HoldSlot", envs), 0);
   std::set<int> slots;
   for (int i = 0; i < kProcesses; ++i) {
-    const std::vector<std::uint8_t> text = fdtest::ReadFile(out / std::to_string(i));
+    const std::vector<std::uint8_t> text = kestrel_test::ReadFile(out / std::to_string(i));
     slots.insert(std::atoi(std::string(text.begin(), text.end()).c_str()));
   }
   EXPECT_EQ(slots.size(), static_cast<std::size_t>(kProcesses));

@@ -17,6 +17,7 @@
 
 #include <kestrel/nodelist/nodelist.h>
 #include "test_support/child_process.h"
+#include "test_support/files.h"
 #include "writer/nodelist_writer.h"
 
 namespace kestrel_test {
@@ -77,7 +78,7 @@ class NodelistDirs {
   }
 
  private:
-  fdtest::TempDir temp_;
+  kestrel_test::TempDir temp_;
 };
 
 // Runs one test of this program (normally a DISABLED_ one) as a separate process, with the

@@ -13,6 +13,7 @@
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
 #include <kestrel/nodelist/nodelist.h>
+#include "test_support/files.h"
 #include "test_support/random_lists.h"
 #include "writer/nodelist_writer.h"
 
@@ -104,7 +105,7 @@ class SearchDir {
     return node;
   }
 
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   fdtest::WrittenNodelist written;
 };
 

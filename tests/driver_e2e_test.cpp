@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/files.h"
 #include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
 
@@ -99,8 +100,8 @@ class World {
   }
 
  private:
-  fdtest::TempDir dir_;
-  fdtest::TempDir io_;
+  kestrel_test::TempDir dir_;
+  kestrel_test::TempDir io_;
 };
 
 TEST(KestrelCommandLine, HelpPrintsBannerAndUsage) {

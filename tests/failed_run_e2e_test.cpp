@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "test_support/child_process.h"
+#include "test_support/files.h"
 #include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
 
@@ -122,8 +123,8 @@ class Site {
   }
 
  private:
-  fdtest::TempDir dir_;
-  fdtest::TempDir io_;
+  kestrel_test::TempDir dir_;
+  kestrel_test::TempDir io_;
 };
 
 // The start of a script that holds a run in the middle of its export: kestrel reads its

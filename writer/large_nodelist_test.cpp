@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "nodelist/layout.h"
+#include "test_support/files.h"
 #include "writer/nodelist_writer.h"
 
 namespace fdtest {
 namespace {
+
+using kestrel_test::ReadFile;
+using kestrel_test::TempDir;
 
 // Systems of every source, in address order, with texts as both writers take them.
 struct Lists {

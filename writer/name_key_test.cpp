@@ -4,10 +4,14 @@
 #include <filesystem>
 
 #include "platform/platform.h"
+#include "test_support/files.h"
 #include "writer/nodelist_writer.h"
 
 namespace fdtest {
 namespace {
+
+using kestrel_test::ReadFile;
+using kestrel_test::TempDir;
 
 NameKey Key(const std::string& fifteen) {
   NameKey key;

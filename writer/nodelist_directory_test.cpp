@@ -8,10 +8,14 @@
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
+#include "test_support/files.h"
 #include "writer/nodelist_writer.h"
 
 namespace fdtest {
 namespace {
+
+using kestrel_test::ReadFile;
+using kestrel_test::TempDir;
 
 std::string AsText(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());

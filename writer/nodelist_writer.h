@@ -243,22 +243,8 @@ std::vector<std::uint8_t> EncodeSetup(const std::string& systemPath,
 
 // --- Files -----------------------------------------------------------------------------
 
+// Whole files, written as they are given (std::runtime_error on failure).
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
 void WriteFile(const std::string& path, const std::string& text);
-std::vector<std::uint8_t> ReadFile(const std::string& path);
-
-// A fresh directory under the system's temporary directory, removed with its contents.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace fdtest

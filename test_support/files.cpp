@@ -1,33 +1,13 @@
-// Whole-file reads and writes and the temporary directories of the tests.
+// Whole-file reads and the temporary directories of the tests.
+#include "test_support/files.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <stdexcept>
 
-#include "writer/nodelist_writer.h"
-
-namespace fdtest {
-
-namespace {
-
-void WriteBytes(const std::string& path, const char* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot create " + path);
-  out.write(data, static_cast<std::streamsize>(size));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-}  // namespace
-
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  WriteBytes(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  WriteBytes(path, text.data(), text.size());
-}
+namespace kestrel_test {
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -59,4 +39,4 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, error);
 }
 
-}  // namespace fdtest
+}  // namespace kestrel_test
