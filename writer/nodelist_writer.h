@@ -7,8 +7,8 @@
 //  - Systems: a test states its systems in a few lines and WriteNodelist makes a whole directory:
 //    NODELIST.FDX and USERLIST.FDX built in bulk with a chosen fan-out, PHONE.FDX and PHONE.FDA,
 //    FDNODE.FDA, the raw nodelist and the private lists.
-// Layout offsets come from nodelist/layout.h. Failures to write throw std::runtime_error (this is
-// test code; the library itself never throws).
+// Layout offsets come from nodelist/layout.h. Failures to write throw std::runtime_error (the
+// writer serves tests and fdcompile, which catch it; the nodelist library itself never throws).
 #pragma once
 
 #include <array>
