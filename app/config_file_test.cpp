@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "app/test_environment.h"
-#include "testing/nodelist_writer.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
@@ -107,11 +108,11 @@ class ConfigLoopTest : public ::testing::Test {
   }
   std::string Out(const std::string& name) const { return dir_ / name; }
   std::string Read(const std::string& name) const {
-    const auto bytes = fdtest::ReadFile(dir_ / name);
+    const auto bytes = kestrel_test::ReadFile(dir_ / name);
     return std::string(bytes.begin(), bytes.end());
   }
 
-  fdtest::TempDir dir_;
+  kestrel_test::TempDir dir_;
 };
 
 TEST_F(ConfigLoopTest, OutboundThenSystems) {

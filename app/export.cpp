@@ -13,7 +13,7 @@
 #include "app/globals.h"
 #include "app/line_text.h"
 #include "nodelist/decimal.h"
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 
 namespace {
 

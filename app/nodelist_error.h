@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 
 // Writes "\nNodelist error N: MEANING" on out, followed by " (PATH: SYSTEM TEXT)" when the code
 // concerns a file: the path as the nodelist holds it, and the system's text for fileError

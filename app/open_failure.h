@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 
 // After a failed Open of nodelist: "\nError opening nodelist indices." and the line naming the
 // failing file and the reason (ShowNodelistError with the last code reported) on out, which is

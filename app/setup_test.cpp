@@ -8,7 +8,8 @@
 #include "app/globals.h"
 #include "app/test_environment.h"
 #include "nodelist/allocation.h"
-#include "testing/nodelist_writer.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class ReadSetupTest : public ::testing::Test {
     return ReadSetup();
   }
 
-  fdtest::TempDir dir_;
+  kestrel_test::TempDir dir_;
 };
 
 TEST_F(ReadSetupTest, ReadsAndExpandsTheThreePaths) {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "nodelist/cached_node.h"
+#include <kestrel/nodelist/cached_node.h>
 
 class WatchedNodelist : public FDNCachedNode {
  public:

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "nodelist/layout.h"
-#include "testing/nodelist_writer.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
 // Errors of the open are not faults; once watched, the first error is kept with its file as it
 // stood then, and later ones do not replace it.
 TEST(WatchedNodelist, KeepsTheFirstErrorAfterTheOpen) {
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   fdtest::Nodelist list;
   fdtest::System point;
   point.address = {2, 250, 101, 1};

@@ -28,10 +28,11 @@
 #include <string>
 #include <vector>
 
-#include "nodelist/cached_node.h"
-#include "nodelist/nodelist.h"
-#include "platform/test_support/child_process.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/nodelist/cached_node.h>
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
@@ -136,12 +137,12 @@ struct Program {
 };
 
 Measured Measure(const std::string& dir, const Program& program) {
-  platform::testing::ChildOptions options;
+  kestrel_test::ChildOptions options;
   options.workingDirectory = dir;
   options.changes = program.changes;
   options.outputFile = dir + "/" + program.output;
   auto start = std::chrono::steady_clock::now();
-  platform::testing::ChildProcess child(program.argv, options);
+  kestrel_test::ChildProcess child(program.argv, options);
   Measured measured;
   measured.status = child.Wait();
   auto end = std::chrono::steady_clock::now();
@@ -370,7 +371,7 @@ int main(int argc, char** argv) {
         stderr);
     return 2;
   }
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   int status = Run(*options, dir.path());
   if (options->keep) {
     std::string kept = dir.path() + "-kept";

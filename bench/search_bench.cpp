@@ -18,11 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "nodelist/cached_node.h"
+#include <kestrel/nodelist/cached_node.h>
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
-#include "nodelist/search_fixture.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/files.h"
+#include "test_support/search_fixture.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ struct Shared {
       addresses.push_back(a);
     }
     written = fdtest::WriteNodelist(dir.path(), list);
-    node = std::make_unique<fdsearch::CountingNode>(
+    node = std::make_unique<kestrel_test::CountingNode>(
         dir.path().c_str(),
         static_cast<std::uint16_t>(FrontDoorNode::NoLockFile | FrontDoorNode::Closed));
     if (node->Open() == 0) throw std::runtime_error("the generated nodelist does not open");
@@ -79,13 +80,13 @@ struct Shared {
   }
   void Warm(std::size_t pageSize, int (FrontDoorNode::*fetch)(std::uint8_t*, std::uint32_t),
             const char* name) {
-    const std::size_t pages = fdtest::ReadFile(dir.path() + name).size() / pageSize;
+    const std::size_t pages = kestrel_test::ReadFile(dir.path() + name).size() / pageSize;
     std::vector<std::uint8_t> buffer(pageSize);
     for (std::uint32_t page = 1; page < pages; ++page) (cached.get()->*fetch)(buffer.data(), page);
   }
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   fdtest::WrittenNodelist written;
-  std::unique_ptr<fdsearch::CountingNode> node;
+  std::unique_ptr<kestrel_test::CountingNode> node;
   std::unique_ptr<FDNCachedNode> cached;
   std::vector<fdtest::Address> addresses;
   std::vector<std::string> names;

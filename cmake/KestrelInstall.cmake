@@ -5,10 +5,10 @@ set(CMAKE_INSTALL_DOCDIR share/doc/kestrel CACHE PATH "Documentation (DATAROOTDI
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-# The library's archives have plain names (libnodelist.a, libplatform.a), so they live in a folder
-# of their own; the headers keep their in-tree paths below include/kestrel (nodelist/nodelist.h).
-set(KESTREL_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR}/kestrel)
-set(KESTREL_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/kestrel)
+# The library's archives have names of their own (libkestrel-nodelist.a, libkestrel-platform.a);
+# the headers are include/kestrel/ of the source tree, included as <kestrel/nodelist/nodelist.h>.
+set(KESTREL_INSTALL_LIBDIR ${CMAKE_INSTALL_LIBDIR})
+set(KESTREL_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR})
 set(KESTREL_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Kestrel)
 
 set(kestrel_programs kestrel fdcompile)
@@ -42,8 +42,8 @@ set(KESTREL_PC_LIBDIR "\${prefix}/${KESTREL_INSTALL_LIBDIR}")
 set(KESTREL_PC_INCLUDEDIR "\${prefix}/${KESTREL_INSTALL_INCLUDEDIR}")
 if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
   set(KESTREL_PC_PREFIX "${CMAKE_INSTALL_PREFIX}")
-  set(KESTREL_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}/kestrel")
-  set(KESTREL_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}/kestrel")
+  set(KESTREL_PC_LIBDIR "${CMAKE_INSTALL_FULL_LIBDIR}")
+  set(KESTREL_PC_INCLUDEDIR "${CMAKE_INSTALL_FULL_INCLUDEDIR}")
 endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/kestrel.pc.in ${PROJECT_BINARY_DIR}/package/kestrel.pc
   @ONLY)

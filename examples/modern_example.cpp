@@ -1,7 +1,7 @@
 // The points of a node through the modern layer: modern_example SETUP.FD 2:250/101
 #include <iostream>
 
-#include "nodelist/kestrel.h"
+#include <kestrel/nodelist/kestrel.h>
 
 int main(int argc, char** argv) {
   if (argc != 3) return 2;

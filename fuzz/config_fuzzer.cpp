@@ -26,7 +26,7 @@
 #include "app/path_macros.h"
 #include "app/setup.h"
 #include "fuzz/fuzz_support.h"
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 

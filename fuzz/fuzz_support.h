@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "fuzz/parts.h"
-#include "nodelist/cached_node.h"
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/cached_node.h>
+#include <kestrel/nodelist/nodelist.h>
 
 namespace fuzz {
 

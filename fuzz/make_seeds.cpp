@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "fuzz/parts.h"
-#include "testing/nodelist_writer.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ std::string Text(const Bytes& bytes) { return {bytes.begin(), bytes.end()}; }
 
 std::string ReadOrEmpty(const std::string& path) {
   if (!std::filesystem::exists(path)) return "";
-  return Text(fdtest::ReadFile(path));
+  return Text(kestrel_test::ReadFile(path));
 }
 
 std::string Control(std::uint16_t options, std::uint8_t flags, std::uint8_t task,
@@ -96,7 +97,7 @@ struct Written {
 };
 
 Written WriteSample(const fdtest::Nodelist& list) {
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   fdtest::WriteNodelist(dir.path(), list);
   Written written;
   for (const char* name : {"NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX", "PHONE.FDA", "FDNODE.FDA",

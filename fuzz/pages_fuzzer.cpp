@@ -18,7 +18,7 @@
 #include "fuzz/fuzz_support.h"
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 

@@ -6,14 +6,15 @@
 #include <vector>
 
 #include "nodelist/allocation.h"
-#include "nodelist/search_fixture.h"
+#include "test_support/search_fixture.h"
 
 namespace {
 
-using fdsearch::Address;
-using fdsearch::N;
-using fdsearch::NodePage;
-using fdsearch::SearchDir;
+using kestrel_test::Address;
+using kestrel_test::N;
+using kestrel_test::NodePage;
+using kestrel_test::RefFor;
+using kestrel_test::SearchDir;
 
 std::int32_t Descend(FrontDoorNode& node, FDNFind& find, Address a) {
   return node.SearchAddressIndex(node.AddressKey(a.zone, a.net, a.node, a.point),
@@ -57,10 +58,10 @@ TEST(AddressDescent, LandsOnTheEntryOrTheNextOneAndRecordsThePath) {
     FDNFind find;
     const std::int32_t result = Descend(*node, find, {1, 1, c.node, 0});
     const std::int32_t expected =
-        c.result == 1 ? static_cast<std::int32_t>(fdsearch::RefFor({1, 1, c.node, 0})) : c.result;
+        c.result == 1 ? static_cast<std::int32_t>(RefFor({1, 1, c.node, 0})) : c.result;
     EXPECT_EQ(result, expected);
     EXPECT_EQ(find.node, c.landsOn);
-    EXPECT_EQ(find.recordRef, fdsearch::RefFor({1, 1, c.landsOn, 0}));
+    EXPECT_EQ(find.recordRef, kestrel_test::RefFor({1, 1, c.landsOn, 0}));
     ASSERT_EQ(find.depth, c.depth);
     for (int level = 1; level <= c.depth; ++level) {
       EXPECT_EQ(find.pathSlot[level - 1], c.slots[static_cast<std::size_t>(level - 1)]);
@@ -88,7 +89,7 @@ TEST(AddressStep, WalksTheDrawnTreeInKeyOrderAndStopsAfterTheLast) {
   auto node = dir.Open();
   FDNFind find;
   ASSERT_EQ(Descend(*node, find, {1, 1, 20, 0}),
-            static_cast<std::int32_t>(fdsearch::RefFor({1, 1, 20, 0})));
+            static_cast<std::int32_t>(kestrel_test::RefFor({1, 1, 20, 0})));
   std::vector<std::uint16_t> seen = {find.node};
   while (node->NextAddressEntry(find, nullptr) == 0) seen.push_back(find.node);
   EXPECT_EQ(seen, (std::vector<std::uint16_t>{20, 25, 30, 40, 45, 50}));
@@ -185,7 +186,7 @@ TEST(AddressSearch, EveryEntryAndEveryGapInTreesOfDepthOneToFive) {
       const auto hit = static_cast<std::uint16_t>(2 * i + 2);
       FDNFind find;
       ASSERT_EQ(Descend(*node, find, {2, 5, hit, 0}),
-                static_cast<std::int32_t>(fdsearch::RefFor({2, 5, hit, 0})));
+                static_cast<std::int32_t>(kestrel_test::RefFor({2, 5, hit, 0})));
       FDNFind gap;
       ASSERT_EQ(Descend(*node, gap, {2, 5, static_cast<std::uint16_t>(hit - 1), 0}), 0);
       ASSERT_EQ(gap.node, hit);
@@ -262,7 +263,7 @@ TEST(AddressDescent, FiveLevelsAreStillReadAndSixAreRefused) {
   auto node = dir.Open();
   FDNFind find;
   EXPECT_EQ(Descend(*node, find, {1, 1, 10, 0}),
-            static_cast<std::int32_t>(fdsearch::RefFor({1, 1, 10, 0})));
+            static_cast<std::int32_t>(kestrel_test::RefFor({1, 1, 10, 0})));
   EXPECT_EQ(find.depth, 5);
 }
 

@@ -8,7 +8,7 @@
 // into the entry, and keeps every whole page of it; the run becomes the newest. All memory is
 // taken without exceptions: when it cannot be had, the cache declines and the page is read as
 // without a cache.
-#include "nodelist/cached_node.h"
+#include <kestrel/nodelist/cached_node.h>
 
 #include <algorithm>
 #include <bit>

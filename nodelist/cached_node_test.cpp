@@ -1,7 +1,7 @@
 // The page cache: every walk and every name search answers as the uncached object does, with the
 // default budget, with a budget that forces evictions and with none; Close and Open empty it, so a
 // reopened nodelist answers from its new files; a damaged index is judged as without a cache.
-#include "nodelist/cached_node.h"
+#include <kestrel/nodelist/cached_node.h>
 
 #include <gtest/gtest.h>
 
@@ -13,15 +13,16 @@
 #include <vector>
 
 #include "nodelist/layout.h"
-#include "nodelist/random_lists.h"
-#include "nodelist/search_fixture.h"
-#include "platform/test_support/child_process.h"
+#include "test_support/files.h"
+#include "test_support/random_lists.h"
+#include "test_support/search_fixture.h"
+#include "test_support/child_process.h"
 
 namespace {
 
-using fdsearch::Address;
-using fdsearch::AddressOf;
-using fdsearch::SearchDir;
+using kestrel_test::Address;
+using kestrel_test::AddressOf;
+using kestrel_test::SearchDir;
 using Addresses = std::vector<Address>;
 
 // What a walk or search reported: each entry's address and record reference, then the error.
@@ -90,9 +91,9 @@ std::vector<Answer> EveryAnswer(FrontDoorNode& node, const fdtest::Nodelist& lis
 
 // A random list with random sysop names, built with the given fan-out for both indices.
 fdtest::Nodelist RandomList(std::uint32_t seed, int fanout, std::size_t size = 3000) {
-  fdtest::Nodelist list = fdrandom::ListOf(fdrandom::RandomAddresses(seed, size), fanout);
+  fdtest::Nodelist list = kestrel_test::ListOf(kestrel_test::RandomAddresses(seed, size), fanout);
   list.userlistFanout = fanout;
-  const std::vector<std::string> names = fdrandom::RandomNames(seed, list.systems.size());
+  const std::vector<std::string> names = kestrel_test::RandomNames(seed, list.systems.size());
   for (std::size_t i = 0; i < names.size(); ++i) list.systems[i].sysop = names[i];
   return list;
 }
@@ -150,7 +151,7 @@ TEST(CachedNode, AnswersAsTheUncachedObjectOnRandomNodelists) {
       } else {
         // The whole of both indices fits: every run of pages is read once.
         const auto runs = [&](const char* name, std::size_t pageSize) {
-          const std::size_t pages = fdtest::ReadFile(dir.dir / name).size() / pageSize;
+          const std::size_t pages = kestrel_test::ReadFile(dir.dir / name).size() / pageSize;
           const std::size_t perRun = FDNCachedNode::kRunBytes / pageSize;
           return (pages + perRun - 1) / perRun;
         };
@@ -203,7 +204,7 @@ TEST(CachedNode, ReopenedAfterTheFilesChangedAnswersFromTheNewFiles) {
 
   // Rewritten while open, then opened again without a Close in between. On Windows the files
   // held open deny writing, so there is no such rewrite.
-  if (platform::testing::OnWindows()) {
+  if (kestrel_test::OnWindows()) {
     EXPECT_THROW(fdtest::WriteNodelist(dir.dir.path(), before), std::runtime_error);
     return;
   }
@@ -214,8 +215,8 @@ TEST(CachedNode, ReopenedAfterTheFilesChangedAnswersFromTheNewFiles) {
 }
 
 TEST(CachedNode, DamagedPagesAreJudgedAsWithoutACache) {
-  using fdsearch::N;
-  using fdsearch::NodePage;
+  using kestrel_test::N;
+  using kestrel_test::NodePage;
   // Page 2 is a leaf; page 1's right child 9 lies past the end of the file, page 3 has 40 entries.
   NodePage root;
   root.leftChild = 2;

@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
@@ -491,8 +492,8 @@ std::uint16_t OptionsFor(std::size_t c, std::size_t cases) {
 }
 
 TEST(DamagedFiles, EveryOperationEndsWithinItsBuffers) {
-  fdtest::TempDir intactDir;
-  fdtest::TempDir workDir;
+  kestrel_test::TempDir intactDir;
+  kestrel_test::TempDir workDir;
   const std::string systemDir = workDir / "sys";
   const std::string nodelistDir = workDir / "nl";
   std::filesystem::create_directories(systemDir);
@@ -504,7 +505,7 @@ TEST(DamagedFiles, EveryOperationEndsWithinItsBuffers) {
   std::filesystem::copy(intactDir.path(), nodelistDir);
   const Known known = KnownOf(list);
   std::vector<Bytes> intactFiles;
-  for (const char* name : kDamagedFiles) intactFiles.push_back(fdtest::ReadFile(intactDir / name));
+  for (const char* name : kDamagedFiles) intactFiles.push_back(kestrel_test::ReadFile(intactDir / name));
   {
     // The intact directory: the operations reach every entry, so damage has work to do.
     CheckedNode node(nodelistDir.c_str(), systemDir.c_str(), FrontDoorNode::NoLockFile, 0);

@@ -1,6 +1,6 @@
 // What an error code means and which file it concerns, for callers that tell a user about a
 // failure. The library itself never prints; these texts are for the caller's own messages.
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "nodelist/nodelist.h"
-#include "nodelist/open_fixture.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/open_fixture.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ TEST(ErrorMeaning, EveryCodeHasItsOwnTextAndOthersAreUnknown) {
 }
 
 TEST(ErrorFile, NamesTheFileOfEachFileError) {
-  fdcore::NodelistDirs dirs;
+  kestrel_test::NodelistDirs dirs;
   FrontDoorNode node(dirs.nodelist().c_str(), dirs.system().c_str(), 0);
   ASSERT_EQ(node.Open(), 1);
   const struct {

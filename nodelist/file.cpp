@@ -17,7 +17,7 @@
 #include <limits>
 
 #include "nodelist/allocation.h"
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 #include "platform/platform.h"
 #include "platform/positioned_read.h"
 #include "platform/stream_size.h"

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "nodelist/nodelist.h"
-#include "nodelist/open_fixture.h"
-#include "platform/test_support/child_process.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/files.h"
+#include "test_support/open_fixture.h"
+#include "test_support/child_process.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ class FileTest : public ::testing::Test {
     ASSERT_EQ(file.SetPath((temp_.path() + "/").c_str(), name), 1);
   }
 
-  fdtest::TempDir temp_;
+  kestrel_test::TempDir temp_;
 };
 
 TEST_F(FileTest, MissingFileFailsWithItsErrorNumberAndStaysClosed) {
@@ -230,9 +231,9 @@ TEST_F(FileTest, ReopeningReadsFromTheBeginningAgain) {
   EXPECT_EQ(std::string(buffer, 2), "01");
 
   ASSERT_EQ(file.Seek(5, 0), 1);
-  const long held = fdcore::OpenDescriptors();
+  const long held = kestrel_test::OpenDescriptors();
   ASSERT_EQ(file.Open(), 1) << "an open on a held stream replaces it";
-  EXPECT_EQ(fdcore::OpenDescriptors(), held) << "the held stream is closed, not leaked";
+  EXPECT_EQ(kestrel_test::OpenDescriptors(), held) << "the held stream is closed, not leaked";
   ASSERT_EQ(file.Read(buffer, 2, 1, 1), 1);
   EXPECT_EQ(std::string(buffer, 2), "01");
 }
@@ -263,7 +264,7 @@ TEST_F(FileTest, SizeLeavesThePositionWhereItWas) {
   EXPECT_EQ(std::string(bytes, 3), "345");
   // The size is the file's as it stands now. On Windows the open file denies writing, so it
   // cannot grow under the reader.
-  if (platform::testing::OnWindows()) return;
+  if (kestrel_test::OnWindows()) return;
   fdtest::WriteFile(temp_ / "DATA.BIN", std::string(741 * 3, 'x'));
   EXPECT_EQ(file.Size(), 741 * 3);
 }
@@ -274,7 +275,7 @@ TEST_F(FileTest, SizeAtOpenIsAskedOncePerOpen) {
   Name(file, "DATA.BIN");
   ASSERT_EQ(file.Open(), 1);
   EXPECT_EQ(file.SizeAtOpen(), 10);
-  if (platform::testing::OnWindows()) return;
+  if (kestrel_test::OnWindows()) return;
   fdtest::WriteFile(temp_ / "DATA.BIN", std::string(741 * 3, 'x'));
   EXPECT_EQ(file.SizeAtOpen(), 10);
   EXPECT_EQ(file.Size(), 741 * 3);

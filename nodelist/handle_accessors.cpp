@@ -1,6 +1,6 @@
 // The record accessors of a search handle, forwarded to the handle's owner. A handle without an
 // owner (no search made yet) answers null, 0 or -1.
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 
 const char* FDNFind::SystemName() { return owner ? owner->SystemName(*this) : nullptr; }
 const char* FDNFind::Location() { return owner ? owner->Location(*this) : nullptr; }

@@ -5,16 +5,16 @@
 #include <vector>
 
 #include "nodelist/allocation.h"
-#include "nodelist/search_fixture.h"
+#include "test_support/search_fixture.h"
 #include "platform/platform.h"
 
 namespace {
 
-using fdsearch::N;
-using fdsearch::NodePage;
-using fdsearch::SearchDir;
-using fdsearch::U;
-using fdsearch::UserPage;
+using kestrel_test::N;
+using kestrel_test::NodePage;
+using kestrel_test::SearchDir;
+using kestrel_test::U;
+using kestrel_test::UserPage;
 
 // NODELIST.FDX with its root on page 17, a leaf of four entries; pages 1 to 16 are fillers.
 // USERLIST.FDX with its root on page 2.
@@ -70,8 +70,8 @@ TEST(SetPosition, FillsTheHandleFromTheEntryAndLeavesItAtItsEnd) {
   FDNFind find;
   find.atEnd = 0;
   ASSERT_EQ(find.SetPosition(0xFF001103u, *node), 1);
-  EXPECT_EQ(fdsearch::AddressOf(find), (fdtest::Address{2, 280, 1, 4}));
-  EXPECT_EQ(find.recordRef, fdsearch::RefFor({2, 280, 1, 4}));
+  EXPECT_EQ(kestrel_test::AddressOf(find), (fdtest::Address{2, 280, 1, 4}));
+  EXPECT_EQ(find.recordRef, kestrel_test::RefFor({2, 280, 1, 4}));
   EXPECT_EQ(find.extraWord1, -2);
   EXPECT_EQ(find.extraWord2, 300);
   EXPECT_EQ(find.extraByte, -1);

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "nodelist/search_fixture.h"
+#include "test_support/search_fixture.h"
 
 namespace {
 
-using fdsearch::Address;
-using fdsearch::AddressOf;
-using fdsearch::N;
-using fdsearch::NodePage;
-using fdsearch::SearchDir;
-using fdsearch::U;
-using fdsearch::UserPage;
+using kestrel_test::Address;
+using kestrel_test::AddressOf;
+using kestrel_test::N;
+using kestrel_test::NodePage;
+using kestrel_test::SearchDir;
+using kestrel_test::U;
+using kestrel_test::UserPage;
 
 constexpr int kFull = 32;
 constexpr int kLevels = 5;

@@ -59,7 +59,7 @@
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 
 namespace {
 

@@ -6,13 +6,13 @@
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
-#include "nodelist/open_fixture.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/open_fixture.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
-using fdcore::NodelistDirs;
+using kestrel_test::NodelistDirs;
 
 TEST(AddressKeyTest, RendersFourZeroPaddedLowerCaseHexGroups) {
   struct Case {

@@ -1,7 +1,7 @@
 // Addresses of the modern layer as text: "z:n/f.p".
 #include <string>
 
-#include "nodelist/kestrel.h"
+#include <kestrel/nodelist/kestrel.h>
 
 namespace kestrel {
 namespace {

@@ -1,7 +1,7 @@
 // Failures of the modern layer described for a caller's message.
 #include <utility>
 
-#include "nodelist/kestrel.h"
+#include <kestrel/nodelist/kestrel.h>
 #include "platform/platform.h"
 
 namespace kestrel {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "nodelist/bytes.h"
-#include "nodelist/kestrel.h"
+#include <kestrel/nodelist/kestrel.h>
 #include "nodelist/layout.h"
 #include "nodelist/setup_file.h"
 #include "platform/platform.h"

@@ -1,6 +1,6 @@
 // The modern layer: its ranges report what the classic walks and name search report, its owning
 // nodelist closes and deletes its lock file on every path, and its values and errors.
-#include "nodelist/kestrel.h"
+#include <kestrel/nodelist/kestrel.h>
 
 #include <gtest/gtest.h>
 
@@ -14,18 +14,19 @@
 #include <string>
 #include <vector>
 
-#include "nodelist/open_fixture.h"
-#include "nodelist/search_fixture.h"
-#include "testing/nodelist_writer.h"
+#include "test_support/files.h"
+#include "test_support/open_fixture.h"
+#include "test_support/search_fixture.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
 static_assert(std::ranges::input_range<kestrel::Walk>);
 static_assert(std::input_iterator<kestrel::Walk::iterator>);
 
-using fdsearch::Address;
-using fdsearch::Collect;
-using fdsearch::SearchDir;
+using kestrel_test::Address;
+using kestrel_test::Collect;
+using kestrel_test::SearchDir;
 using Addresses = std::vector<Address>;
 
 Addresses AddressesOf(kestrel::Walk walk) {
@@ -48,7 +49,7 @@ kestrel::Nodelist OpenOrFail(const std::string& dir) {
 TEST(ModernRanges, EveryWalkReportsWhatTheClassicWalkReports) {
   for (const auto& [seed, fanout] : std::vector<std::pair<std::uint32_t, int>>{{1, 4}, {4, 32}}) {
     SCOPED_TRACE("seed " + std::to_string(seed) + " fan-out " + std::to_string(fanout));
-    const Addresses all = fdsearch::RandomAddresses(seed, 3000);
+    const Addresses all = kestrel_test::RandomAddresses(seed, 3000);
     fdtest::Nodelist list;
     for (const Address& a : all) list.systems.push_back({.address = a});
     list.nodelistFanout = fanout;
@@ -91,7 +92,7 @@ TEST(ModernRanges, EveryWalkReportsWhatTheClassicWalkReports) {
 }
 
 TEST(ModernRanges, SysopReportsWhatTheClassicNameSearchReports) {
-  const std::vector<std::string> names = fdsearch::RandomNames(6, 2500);
+  const std::vector<std::string> names = kestrel_test::RandomNames(6, 2500);
   fdtest::Nodelist list;
   list.userlistFanout = 6;
   for (std::size_t i = 0; i < names.size(); ++i) {
@@ -191,7 +192,7 @@ TEST(ModernRanges, WithoutACountryCodeTheCostStandsAndNothingIsDialable) {
 // --- Failures -------------------------------------------------------------------------------
 
 TEST(ModernFailures, AnOpenThatFailsGivesTheCodeTheMeaningAndTheFile) {
-  fdcore::NodelistDirs dirs;
+  kestrel_test::NodelistDirs dirs;
   dirs.Remove("NODELIST.FDX");
   const auto opened = kestrel::Nodelist::Open(dirs.nodelist(), dirs.system());
   ASSERT_FALSE(opened);
@@ -205,8 +206,8 @@ TEST(ModernFailures, AnOpenThatFailsGivesTheCodeTheMeaningAndTheFile) {
 }
 
 TEST(ModernFailures, OpenSetupReadsTheDirectoriesFromSetupFd) {
-  fdcore::NodelistDirs dirs;
-  const fdtest::TempDir setupDir;
+  kestrel_test::NodelistDirs dirs;
+  const kestrel_test::TempDir setupDir;
   const std::string setup = setupDir / "SETUP.FD";
   fdtest::WriteFile(setup, fdtest::EncodeSetup("", dirs.system() + "/", dirs.nodelist() + "/"));
   {
@@ -230,7 +231,7 @@ TEST(ModernFailures, OpenSetupReadsTheDirectoriesFromSetupFd) {
 
 // A nodelist of several levels whose every page but the root is damaged (count 0): the root is
 // resident, so the open succeeds, and the first step below it fails.
-std::string DamagedBelowTheRoot(const fdtest::TempDir& dir) {
+std::string DamagedBelowTheRoot(const kestrel_test::TempDir& dir) {
   std::vector<Address> all;
   for (std::uint16_t node = 1; node <= 200; ++node) all.push_back({2, 250, node, 0});
   fdtest::Nodelist list;
@@ -238,7 +239,7 @@ std::string DamagedBelowTheRoot(const fdtest::TempDir& dir) {
   list.nodelistFanout = 4;
   const std::string nl = dir / "nl";
   fdtest::WriteNodelist(nl, list);
-  std::vector<std::uint8_t> index = fdtest::ReadFile(nl + "/NODELIST.FDX");
+  std::vector<std::uint8_t> index = kestrel_test::ReadFile(nl + "/NODELIST.FDX");
   const std::uint32_t root = fdn::GetLE32(index.data() + fdn::kHeaderRootPage);
   for (std::size_t page = 1; (page + 1) * fdn::kNodelistPageSize <= index.size(); ++page) {
     if (page != root) index[page * fdn::kNodelistPageSize] = 0;
@@ -248,7 +249,7 @@ std::string DamagedBelowTheRoot(const fdtest::TempDir& dir) {
 }
 
 TEST(ModernFailures, ADamagedIndexThrowsAFailureWithTheIndexError) {
-  const fdtest::TempDir dir;
+  const kestrel_test::TempDir dir;
   kestrel::Nodelist modern = OpenOrFail(DamagedBelowTheRoot(dir));
   try {
     for (const kestrel::Node& node : modern.Nodes(2, 250)) (void)node;
@@ -262,19 +263,19 @@ TEST(ModernFailures, ADamagedIndexThrowsAFailureWithTheIndexError) {
 // --- The owning type closes and deletes its lock file on every path ----------------------------
 
 TEST(ModernOwnership, ClosedAndUnlockedOnEveryPath) {
-  fdcore::NodelistDirs dirs;
-  const long descriptors = fdcore::OpenDescriptors();
+  kestrel_test::NodelistDirs dirs;
+  const long descriptors = kestrel_test::OpenDescriptors();
   const std::vector<std::string> held = {"FDNODE0.BSY"};
   auto open = [&] {
     auto opened = kestrel::Nodelist::Open(dirs.nodelist(), dirs.system());
     if (!opened) throw std::runtime_error(opened.error().Message());
     EXPECT_EQ(dirs.SystemFiles(), held);
-    EXPECT_GT(fdcore::OpenDescriptors(), descriptors);
+    EXPECT_GT(kestrel_test::OpenDescriptors(), descriptors);
     return std::move(*opened);
   };
   auto closed = [&](const char* path) {
     EXPECT_TRUE(dirs.SystemFiles().empty()) << path;
-    EXPECT_EQ(fdcore::OpenDescriptors(), descriptors) << path;
+    EXPECT_EQ(kestrel_test::OpenDescriptors(), descriptors) << path;
   };
 
   { kestrel::Nodelist nl = open(); }
@@ -305,7 +306,7 @@ TEST(ModernOwnership, ClosedAndUnlockedOnEveryPath) {
   }
   closed("move-assigned");
 
-  const fdtest::TempDir damaged;
+  const kestrel_test::TempDir damaged;
   const std::string nl = DamagedBelowTheRoot(damaged);
   EXPECT_THROW(
       {

@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "nodelist/nodelist.h"
-#include "nodelist/open_fixture.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/files.h"
+#include "test_support/open_fixture.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
-using fdcore::NodelistDirs;
-using fdcore::kClosed;
+using kestrel_test::NodelistDirs;
+using kestrel_test::kClosed;
 
 std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
@@ -132,7 +133,7 @@ TEST(LockChild, DISABLED_HoldSlot) {
 TEST(LockFileTest, ProcessesOpeningAtOnceTakeDistinctSlotsAndDeleteThem) {
   constexpr int kProcesses = 8;
   NodelistDirs dirs;
-  fdtest::TempDir out;
+  kestrel_test::TempDir out;
   std::vector<std::vector<std::pair<std::string, std::string>>> envs;
   for (int i = 0; i < kProcesses; ++i) {
     envs.push_back({{"KESTREL_NL", dirs.nodelist()},
@@ -141,10 +142,10 @@ TEST(LockFileTest, ProcessesOpeningAtOnceTakeDistinctSlotsAndDeleteThem) {
                     {"KESTREL_ID", std::to_string(i)},
                     {"KESTREL_COUNT", std::to_string(kProcesses)}});
   }
-  EXPECT_EQ(fdcore::RunSelfTogether("LockChild.DISABLED_HoldSlot", envs), 0);
+  EXPECT_EQ(kestrel_test::RunSelfTogether("LockChild.DISABLED_HoldSlot", envs), 0);
   std::set<int> slots;
   for (int i = 0; i < kProcesses; ++i) {
-    const std::vector<std::uint8_t> text = fdtest::ReadFile(out / std::to_string(i));
+    const std::vector<std::uint8_t> text = kestrel_test::ReadFile(out / std::to_string(i));
     slots.insert(std::atoi(std::string(text.begin(), text.end()).c_str()));
   }
   EXPECT_EQ(slots.size(), static_cast<std::size_t>(kProcesses));

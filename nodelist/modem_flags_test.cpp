@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ class ModemFlagsTest : public ::testing::Test {
 
   static FDNRecordRef Record(std::uint32_t n) { return fdn::MakeRef(fdn::kRefKindNodeFda, n); }
 
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   std::unique_ptr<FrontDoorNode> node;
   std::vector<FDNRecordRef> lineRefs;
 };

@@ -10,17 +10,17 @@
 #include <vector>
 
 #include "nodelist/allocation.h"
-#include "nodelist/random_lists.h"
-#include "nodelist/search_fixture.h"
+#include "test_support/random_lists.h"
+#include "test_support/search_fixture.h"
 #include "platform/platform.h"
 
 namespace {
 
-using fdsearch::SearchDir;
-using fdsearch::U;
-using fdsearch::UserPage;
+using kestrel_test::SearchDir;
+using kestrel_test::U;
+using kestrel_test::UserPage;
 using Refs = std::vector<std::uint32_t>;
-using fdrandom::RandomNames;
+using kestrel_test::RandomNames;
 
 // Every reference a name search reports: FindSysop, then FindNext until it answers 1.
 Refs Sysops(FrontDoorNode& node, FDNFind& find, const std::string& name) {
@@ -127,7 +127,7 @@ TEST(NameSearch, KeyOfTheNameAndFieldsOfTheMatch) {
   EXPECT_EQ(find.kind, FDNFind::SysopKind);
   EXPECT_EQ(find.atEnd, 0);
   EXPECT_EQ(find.recordRef, 0x01000007u);
-  EXPECT_EQ(fdsearch::AddressOf(find), (fdtest::Address{2, 280, 1, 4}));
+  EXPECT_EQ(kestrel_test::AddressOf(find), (fdtest::Address{2, 280, 1, 4}));
   EXPECT_EQ(find.extraByte, -3);
   EXPECT_EQ(find.owner, node.get());
   // A name that matches nothing leaves the address fields alone.
@@ -303,7 +303,7 @@ TEST(NameSearchProperty, ReportsWhatASortedListSays) {
   for (int fanout : {4, 6, 32}) {
     SCOPED_TRACE("fan-out " + std::to_string(fanout));
     const std::vector<std::string> names =
-        fdsearch::RandomNames(static_cast<std::uint32_t>(fanout), 2500);
+        kestrel_test::RandomNames(static_cast<std::uint32_t>(fanout), 2500);
     fdtest::Nodelist list;
     list.userlistFanout = fanout;
     for (std::size_t i = 0; i < names.size(); ++i) {

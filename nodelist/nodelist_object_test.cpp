@@ -8,14 +8,14 @@
 #include "nodelist/allocation.h"
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
-#include "nodelist/open_fixture.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/open_fixture.h"
 
 namespace {
 
-using fdcore::NodelistDirs;
-using fdcore::WatchedNode;
-using fdcore::kClosed;
+using kestrel_test::NodelistDirs;
+using kestrel_test::WatchedNode;
+using kestrel_test::kClosed;
 
 // Makes the first allocation of each of the given sizes fail, and records every request.
 class FailingAllocations {

@@ -25,7 +25,7 @@
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 #include "platform/platform.h"
 
 namespace {

@@ -8,16 +8,16 @@
 #include <vector>
 
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
-#include "nodelist/open_fixture.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/open_fixture.h"
 #include "platform/platform.h"
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
-using fdcore::NodelistDirs;
-using fdcore::WatchedNode;
-using fdcore::kClosed;
+using kestrel_test::NodelistDirs;
+using kestrel_test::WatchedNode;
+using kestrel_test::kClosed;
 
 // One leaf holding 2:280/1, with the header fields a test may spoil.
 fdtest::NodelistIndex NodeIndex() {
@@ -238,7 +238,7 @@ TEST_F(OpenTest, TheRawNodelistIsMandatoryOnlyForADigitExtension) {
       {"", false, 1, {3}},  {"1A3", false, 1, {3}},  {"XXX", true, 1, {}},
   };
   for (const Case& c : cases) {
-    fdtest::Nodelist list = fdcore::SmallNodelist();
+    fdtest::Nodelist list = kestrel_test::SmallNodelist();
     list.extension = c.extension;
     if (!c.present) list.omit = {"NODELIST." + c.extension};
     NodelistDirs dirs(list);
@@ -345,9 +345,9 @@ TEST_F(OpenTest, StampsTheOpenTimeAndForgetsTheCurrentRecord) {
 TEST_F(OpenTest, OpeningAnOpenObjectClosesItFirst) {
   auto node = Make();
   ASSERT_EQ(node->Open(), 1);
-  const long held = fdcore::OpenDescriptors();
+  const long held = kestrel_test::OpenDescriptors();
   ASSERT_EQ(node->Open(), 1);
-  EXPECT_EQ(fdcore::OpenDescriptors(), held) << "no stream is leaked";
+  EXPECT_EQ(kestrel_test::OpenDescriptors(), held) << "no stream is leaked";
   EXPECT_EQ(node->lockSlot, 0) << "no second lock slot";
   EXPECT_EQ(dirs_.SystemFiles(), (std::vector<std::string>{"FDNODE0.BSY"}));
   node->Close();
@@ -434,18 +434,18 @@ TEST(OpenChild, DISABLED_HoldForWriting) {
   const std::string told = std::getenv("KESTREL_HELD");
   fdtest::WriteFile(told + ".tmp", std::string("held"));
   std::filesystem::rename(told + ".tmp", told);
-  fdcore::WaitForFile(std::getenv("KESTREL_RELEASE"));
+  kestrel_test::WaitForFile(std::getenv("KESTREL_RELEASE"));
   std::fclose(held);
 }
 
 TEST_F(OpenTest, AnIndexHeldForWritingByAnotherProcessCannotBeOpened) {
   const std::string held = dirs_.SystemFile("held");
   const std::string release = dirs_.SystemFile("release");
-  const auto holder = fdcore::StartSelf("OpenChild.DISABLED_HoldForWriting",
+  const auto holder = kestrel_test::StartSelf("OpenChild.DISABLED_HoldForWriting",
                                         {{"KESTREL_HOLD", dirs_.NodelistFile("NODELIST.FDX")},
                                          {"KESTREL_HELD", held},
                                          {"KESTREL_RELEASE", release}});
-  ASSERT_TRUE(fdcore::WaitForFile(held));
+  ASSERT_TRUE(kestrel_test::WaitForFile(held));
   std::filesystem::remove(held);
   auto node = Make();
   EXPECT_EQ(node->Open(), 0);

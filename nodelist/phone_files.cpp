@@ -13,7 +13,7 @@
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 
 namespace {
 

@@ -9,8 +9,9 @@
 #include "nodelist/allocation.h"
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ class PhoneTable {
     node.ClearError();
   }
 
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   PhoneIndex index;
   std::vector<PhoneRecord> records;
 };
@@ -493,7 +494,7 @@ TEST(TranslatePhone, OwnCostRefusalsAndCountryCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fdtest::TempDir dir;
+    kestrel_test::TempDir dir;
     fdtest::Nodelist list;
     fdtest::System own;
     own.address = {2, 250, 1, 0};
@@ -527,7 +528,7 @@ TEST(TranslatePhone, OwnCostRefusalsAndCountryCode) {
 }
 
 TEST(TranslatePhone, RefusedHandlesAndClosedNodelist) {
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   fdtest::Nodelist list;
   fdtest::System system;
   system.address = {2, 250, 1, 0};
@@ -592,7 +593,7 @@ TEST(TranslatePhone, DefaultsFoundAtOpenInEveryFileMode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fdtest::TempDir dir;
+    kestrel_test::TempDir dir;
     fdtest::Nodelist list;
     fdtest::System system;
     system.address = {2, 250, 1, 0};

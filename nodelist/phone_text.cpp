@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 
 namespace {
 

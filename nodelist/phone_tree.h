@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 
 namespace fdn {
 

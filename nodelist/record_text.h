@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 
 namespace fdn {
 

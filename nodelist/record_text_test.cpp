@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 #include "nodelist/record_text.h"
-#include "testing/nodelist_writer.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ namespace {
 TEST(ReadTextLineAt, CutsTheLineAsASequentialReadDoes) {
   const std::string text = std::string("Alpha,One\r\nBeta,Two\nGam\rma") + '\0' + "zz\n" +
                            std::string(300, 'x') + "\r\nLast";
-  fdtest::TempDir temp;
+  kestrel_test::TempDir temp;
   fdtest::WriteFile(temp / "TEXT.PVT", text);
   FDNFile file;
   ASSERT_EQ(file.SetPath((temp.path() + "/").c_str(), "TEXT.PVT"), 1);

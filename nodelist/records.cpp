@@ -15,7 +15,7 @@
 #include "nodelist/bytes.h"
 #include "nodelist/decimal.h"
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 #include "nodelist/record_text.h"
 
 namespace {

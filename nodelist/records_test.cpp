@@ -8,9 +8,10 @@
 #include <vector>
 
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
-#include "platform/test_support/child_process.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ class RecordsTest : public ::testing::Test {
     return find;
   }
 
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   fdtest::Nodelist list;
   std::vector<std::uint32_t> refs;
 };
@@ -132,7 +133,7 @@ TEST_F(RecordsTest, HeldOpenAndPerFetchFiles) {
     EXPECT_EQ(perFetch->dataFiles[i].isOpen, 0) << i;
   }
   // Windows keeps the name of a file that is held open: it cannot be deleted.
-  if (platform::testing::OnWindows()) {
+  if (kestrel_test::OnWindows()) {
     std::error_code refused;
     EXPECT_FALSE(std::filesystem::remove(File("FDNODE.FDA"), refused));
     return;
@@ -375,7 +376,7 @@ TEST_F(TextLinesTest, OffsetPastTheEndReadsEmptyAndIsABadRecord) {
 // the same reference reads.
 TEST_F(RecordsTest, EmptyPrivateListIsABadRecordOfThatFile) {
   Write();
-  const std::vector<std::uint8_t> pointList = fdtest::ReadFile(File("FDPOINT.PVT"));
+  const std::vector<std::uint8_t> pointList = kestrel_test::ReadFile(File("FDPOINT.PVT"));
   for (std::uint16_t options : {std::uint16_t{0}, std::uint16_t{FrontDoorNode::PointPvtOnDemand}}) {
     fdtest::WriteFile(File("FDPOINT.PVT"), std::string());
     auto node = OpenNode(options);

@@ -13,7 +13,7 @@
 #include "nodelist/allocation.h"
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 #include "platform/platform.h"
 
 namespace fdn {

@@ -1,7 +1,7 @@
 // Speed codes of FDNODE.FDA records in bits per second, one table per record layout.
 #include <array>
 
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 
 namespace {
 

@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "nodelist/nodelist.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/nodelist/nodelist.h>
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ class StatusTest : public ::testing::Test {
     return node;
   }
 
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
 };
 
 TEST_F(StatusTest, StatusAndHubOfEveryKindOfLine) {

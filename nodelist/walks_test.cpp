@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "nodelist/random_lists.h"
-#include "nodelist/search_fixture.h"
+#include "test_support/random_lists.h"
+#include "test_support/search_fixture.h"
 #include "platform/platform.h"
 
 namespace {
 
-using fdsearch::Address;
-using fdsearch::AddressOf;
-using fdsearch::Collect;
-using fdsearch::SearchDir;
+using kestrel_test::Address;
+using kestrel_test::AddressOf;
+using kestrel_test::Collect;
+using kestrel_test::SearchDir;
 using Addresses = std::vector<Address>;
-using fdrandom::ListOf;
-using fdrandom::RandomAddresses;
+using kestrel_test::ListOf;
+using kestrel_test::RandomAddresses;
 
 // A handle whose Accept takes the entries a predicate chooses.
 class ChoosyFind : public FDNFind {
@@ -189,8 +189,8 @@ TEST(Walks, NumberSixtyFiveThousandFiveHundredThirtyFiveEndsTheWalk) {
 // Entries out of order (a damaged index): the node walk ends instead of going round for ever.
 TEST(Walks, EntriesOutOfOrderEndTheNodeWalk) {
   SearchDir dir;
-  dir.SetNodelistPages({{.entries = {fdsearch::N(1, 1, 0), fdsearch::N(1, 1, 7),
-                                     fdsearch::N(1, 1, 2, 1), fdsearch::N(1, 1, 9)}}});
+  dir.SetNodelistPages({{.entries = {kestrel_test::N(1, 1, 0), kestrel_test::N(1, 1, 7),
+                                     kestrel_test::N(1, 1, 2, 1), kestrel_test::N(1, 1, 9)}}});
   auto node = dir.Open();
   FDNFind f;
   EXPECT_EQ(Collect(
@@ -346,7 +346,7 @@ TEST(WalksProperty, EveryWalkReportsWhatASortedListSays) {
   };
   for (const Case& c : std::vector<Case>{{1, 4}, {2, 5}, {3, 9}, {4, 32}}) {
     SCOPED_TRACE("seed " + std::to_string(c.seed) + " fan-out " + std::to_string(c.fanout));
-    const Addresses all = fdsearch::RandomAddresses(c.seed, 3000);
+    const Addresses all = kestrel_test::RandomAddresses(c.seed, 3000);
     SearchDir dir(ListOf(all, c.fanout));
     ASSERT_LE(dir.written.nodelistDepth, 5);
     auto node = dir.Open();

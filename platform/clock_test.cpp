@@ -5,12 +5,12 @@
 #include <optional>
 
 #include "platform/platform.h"
-#include "platform/test_support.h"
+#include "test_support/platform_helpers.h"
 
 namespace platform {
 namespace {
 
-using testing::ScopedEnv;
+using kestrel_test::ScopedEnv;
 
 TEST(ClockTest, SystemClockByDefault) {
   SetClock({});

@@ -7,12 +7,12 @@
 
 #include "platform/host_system.h"
 #include "platform/platform.h"
-#include "platform/test_support.h"
+#include "test_support/platform_helpers.h"
 
 namespace platform {
 namespace {
 
-using testing::ScopedEnv;
+using kestrel_test::ScopedEnv;
 
 struct Table {
   std::uint8_t upper[128];
@@ -125,7 +125,7 @@ TEST(CodePageTest, ConfiguredCodePage) {
 
 // Unset, the code page is the system's: 437 on POSIX systems, the console's on Windows.
 TEST(CodePageTest, UnsetMeansTheSystemsCodePage) {
-  if (!testing::OnWindows()) {
+  if (!kestrel_test::OnWindows()) {
     EXPECT_EQ(detail::DefaultCodePage(), 437);
   }
   // Set by the build for a run of this test in a locale of a known OEM code page.

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/test_support.h"
+#include "test_support/platform_helpers.h"
 
 namespace platform {
 namespace {
 
-using testing::ScopedEnv;
-using testing::ScratchDirectory;
+using kestrel_test::ScopedEnv;
+using kestrel_test::ScratchDirectory;
 
 class DosPathWindowsTest : public ::testing::Test {
  protected:

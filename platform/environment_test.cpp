@@ -3,12 +3,12 @@
 #include <optional>
 
 #include "platform/platform.h"
-#include "platform/test_support.h"
+#include "test_support/platform_helpers.h"
 
 namespace platform {
 namespace {
 
-using testing::ScopedEnv;
+using kestrel_test::ScopedEnv;
 
 TEST(EnvironmentTest, ValuesAndUnsetVariables) {
   ScopedEnv set{"KESTREL_TEST_TASK", "3"};
@@ -16,7 +16,7 @@ TEST(EnvironmentTest, ValuesAndUnsetVariables) {
   ScopedEnv unset{"KESTREL_TEST_UNSET", std::nullopt};
   ASSERT_NE(GetEnv("KESTREL_TEST_TASK"), nullptr);
   EXPECT_STREQ(GetEnv("KESTREL_TEST_TASK"), "3");
-  if (testing::EnvironmentHoldsEmptyValues()) {
+  if (kestrel_test::EnvironmentHoldsEmptyValues()) {
     ASSERT_NE(GetEnv("KESTREL_TEST_EMPTY"), nullptr);
     EXPECT_STREQ(GetEnv("KESTREL_TEST_EMPTY"), "");
   } else {
@@ -24,7 +24,7 @@ TEST(EnvironmentTest, ValuesAndUnsetVariables) {
   }
   EXPECT_EQ(GetEnv("KESTREL_TEST_UNSET"), nullptr);
   // Names are case-sensitive on POSIX systems; Windows ignores their case.
-  if (testing::OnWindows())
+  if (kestrel_test::OnWindows())
     EXPECT_STREQ(GetEnv("kestrel_test_task"), "3");
   else
     EXPECT_EQ(GetEnv("kestrel_test_task"), nullptr);

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/test_support.h"
+#include "test_support/platform_helpers.h"
 
 namespace platform {
 namespace {
 
-using testing::HelperProcess;
-using testing::ScopedEnv;
-using testing::ScratchDirectory;
+using kestrel_test::HelperProcess;
+using kestrel_test::ScopedEnv;
+using kestrel_test::ScratchDirectory;
 
 class FilesTest : public ::testing::Test {
  protected:
@@ -113,7 +113,7 @@ TEST_F(FilesTest, PlainFileTestCountsRegularFilesOnly) {
       {"Q:\\FD\\FDNC.NOW", false},     {"C:\\FD", false},
   };
   // Symbolic links are made by POSIX systems only (Wine makes none).
-  const bool links = !testing::OnWindows();
+  const bool links = !kestrel_test::OnWindows();
   if (links) {
     std::filesystem::create_symlink(dir_ / "fd/FDNC.NOW", dir_ / "fd/link.now");
     std::filesystem::create_symlink(dir_ / "fd/none", dir_ / "fd/dangling.now");

@@ -8,14 +8,14 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/test_support.h"
+#include "test_support/platform_helpers.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScopedEnv;
-using testing::ScratchDirectory;
+using kestrel_test::ScopedEnv;
+using kestrel_test::ScratchDirectory;
 
 class ReplaceFileTest : public ::testing::Test {
  protected:
@@ -39,7 +39,7 @@ TEST_F(ReplaceFileTest, CommitPutsTheNewContentsInPlace) {
   ASSERT_EQ(replacement.Begin("C:\\GATE\\users.txt"), 0);
   EXPECT_FALSE(replacement.direct());
   // Windows names it beside the path as written; POSIX systems beside the name found.
-  const std::string temporary = testing::OnWindows()
+  const std::string temporary = kestrel_test::OnWindows()
                                     ? dir_.path() + "\\GATE\\.users.txt.kestrel-new"
                                     : dir_.path() + "/gate/.USERS.TXT.kestrel-new";
   EXPECT_EQ(std::string(replacement.temporaryPath()), temporary);
@@ -48,7 +48,7 @@ TEST_F(ReplaceFileTest, CommitPutsTheNewContentsInPlace) {
   EXPECT_EQ(dir_.Read("gate/USERS.TXT"), "old list\n");
   EXPECT_EQ(replacement.Commit(), 0);
   EXPECT_EQ(dir_.Read("gate/USERS.TXT"), "new list\n");
-  if (!testing::OnWindows()) {  // Windows keeps no permission bits
+  if (!kestrel_test::OnWindows()) {  // Windows keeps no permission bits
     EXPECT_EQ(fs::status(dir_ / "gate/USERS.TXT").permissions(), fs::perms(0604));
   }
   EXPECT_FALSE(Exists("gate/.USERS.TXT.kestrel-new"));
@@ -112,13 +112,13 @@ TEST_F(ReplaceFileTest, AStaleTemporaryFileIsTakenOver) {
 // What is no regular file is written directly; a name too long for a temporary one is refused.
 TEST_F(ReplaceFileTest, DevicesDirectlyAndOverlongNamesRefused) {
   FileReplacement device;
-  ASSERT_EQ(device.Begin(testing::OnWindows() ? "NUL" : "/dev/null"), 0);
+  ASSERT_EQ(device.Begin(kestrel_test::OnWindows() ? "NUL" : "/dev/null"), 0);
   EXPECT_TRUE(device.direct());
   EXPECT_STREQ(device.temporaryPath(), "");
   Write(device, "gone\n");
   EXPECT_EQ(device.Commit(), 0);
 
-  if (!testing::OnWindows()) {  // Windows has no full device
+  if (!kestrel_test::OnWindows()) {  // Windows has no full device
     FileReplacement full;
     ASSERT_EQ(full.Begin("/dev/full"), 0);
     Write(full, "no room\n");

@@ -4,15 +4,15 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/test_support.h"
+#include "test_support/platform_helpers.h"
 
 namespace platform {
 namespace {
 
-using testing::HelperProcess;
-using testing::OnWindows;
-using testing::ScopedEnv;
-using testing::ScratchDirectory;
+using kestrel_test::HelperProcess;
+using kestrel_test::OnWindows;
+using kestrel_test::ScopedEnv;
+using kestrel_test::ScratchDirectory;
 
 constexpr const char* kFile = "C:\\NODELIST\\NODELIST.FDX";
 

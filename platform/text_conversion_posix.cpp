@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/text_conversion.h"
+#include <kestrel/platform/text_conversion.h>
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/text_conversion.h"
+#include <kestrel/platform/text_conversion.h>
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/text_conversion.h"
+#include <kestrel/platform/text_conversion.h>
 
 namespace platform {
 namespace {

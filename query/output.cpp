@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-#include "platform/text_conversion.h"
+#include <kestrel/platform/text_conversion.h>
 
 namespace query {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "nodelist/kestrel.h"
+#include <kestrel/nodelist/kestrel.h>
 
 namespace query {
 

@@ -12,11 +12,11 @@
 #include "app/nodelist_error.h"
 #include "app/report.h"
 #include "app/setup.h"
-#include "nodelist/kestrel.h"
+#include <kestrel/nodelist/kestrel.h>
 #include "nodelist/layout.h"
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
-#include "platform/text_conversion.h"
+#include <kestrel/platform/text_conversion.h>
 #include "query/help.h"
 #include "query/options.h"
 #include "query/output.h"

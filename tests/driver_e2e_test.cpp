@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/nodelist_writer.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
 
 namespace {
@@ -99,8 +100,8 @@ class World {
   }
 
  private:
-  fdtest::TempDir dir_;
-  fdtest::TempDir io_;
+  kestrel_test::TempDir dir_;
+  kestrel_test::TempDir io_;
 };
 
 TEST(KestrelCommandLine, HelpPrintsBannerAndUsage) {
@@ -269,7 +270,7 @@ TEST(KestrelRun, FailuresOfTheConfigurationAndOutboundFiles) {
 
 // A full device as the outbound file: the run stops with the write error.
 TEST(KestrelRun, WriteFailureOfTheOutboundFile) {
-  if (platform::testing::OnWindows()) GTEST_SKIP() << "Windows has no full device";
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "Windows has no full device";
   World world;
   world.WriteNodelist();
   world.WriteConfig("Outbound /dev/full\nSystem 2:250/101 east\nSystem 2:250/102 west\n");
@@ -283,7 +284,7 @@ TEST(KestrelRun, WriteFailureOfTheOutboundFile) {
 // A file size limit makes the writes of the outbound file fail with EFBIG, whether the signal
 // the limit raises is ignored already or not; the small console output stays within the limit.
 TEST(KestrelRun, WriteFailureWithinAFileSizeLimit) {
-  if (platform::testing::OnWindows()) GTEST_SKIP() << "Windows has no file size limit";
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "Windows has no file size limit";
   World world;
   world.WriteNodelist();
   world.WriteConfig("Outbound " + world.Path("U.TXT") +
@@ -302,7 +303,7 @@ TEST(KestrelRun, WriteFailureWithinAFileSizeLimit) {
 // Lines that reach the file first and a limit met later: the lines wait in the stream's buffer,
 // and the failure of their write still ends the run with the write error, not the summary.
 TEST(KestrelRun, WriteFailureAfterTheFirstLinesReachedTheFile) {
-  if (platform::testing::OnWindows()) GTEST_SKIP() << "Windows has no file size limit";
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "Windows has no file size limit";
   World world;
   world.WriteNodelist();
   world.WriteConfig("Outbound " + world.Path("U.TXT") +
@@ -371,8 +372,8 @@ TEST(KestrelRun, DefaultConfigurationBesideTheProgram) {
   fs::create_directories(world.Path("bin"));
   // A link on POSIX systems: the program path as started names the directory, not the target's.
   const std::string program =
-      world.Path(platform::testing::OnWindows() ? "bin/kestrel.exe" : "bin/kestrel");
-  if (platform::testing::OnWindows())
+      world.Path(kestrel_test::OnWindows() ? "bin/kestrel.exe" : "bin/kestrel");
+  if (kestrel_test::OnWindows())
     fs::copy_file(KESTREL_BINARY, program);
   else
     fs::create_symlink(KESTREL_BINARY, program);
@@ -398,12 +399,12 @@ TEST(KestrelRun, TaskNumberNamesTheLockFileWhileTheRunLasts) {
                {"65543", "FDNODE0.7"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task ? c.task : "unset");
-    platform::testing::Feed feed(world.Path(""));
-    platform::testing::ChildOptions options;
+    kestrel_test::Feed feed(world.Path(""));
+    kestrel_test::ChildOptions options;
     options.workingDirectory = world.Path("");
     options.environment = Env{{"FD", world.Path("fd")}};
     if (c.task != nullptr) (*options.environment)["TASK"] = c.task;
-    platform::testing::ChildProcess run({KESTREL_BINARY, "/CONFIG:" + feed.path()}, options);
+    kestrel_test::ChildProcess run({KESTREL_BINARY, "/CONFIG:" + feed.path()}, options);
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(feed.Connect()) << "the run never opened its configuration";
     std::vector<std::string> seen;
@@ -421,7 +422,7 @@ TEST(KestrelRun, TaskNumberNamesTheLockFileWhileTheRunLasts) {
 // the only reader of its standard output closes; the failing outbound open then flushes the
 // console into the closed pipe.
 TEST(KestrelRun, ClosedConsoleLeavesNoLockFile) {
-  if (platform::testing::OnWindows()) GTEST_SKIP() << "the run is held by a FIFO and a POSIX shell";
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "the run is held by a FIFO and a POSIX shell";
   World world;
   world.WriteNodelist();
   const std::string config = world.Path("FIFO.CFG");
@@ -442,7 +443,7 @@ TEST(KestrelRun, ClosedConsoleLeavesNoLockFile) {
 // it as its SETUP.FD and goes on. The first run is held at its configuration FIFO after the
 // Outbound line, once its temporary file exists; when it ends, the file holds its list.
 TEST(KestrelRun, AnOutboundFileBeingWrittenStaysWholeForAReader) {
-  if (platform::testing::OnWindows()) GTEST_SKIP() << "the run is held by a FIFO and a POSIX shell";
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "the run is held by a FIFO and a POSIX shell";
   World world;
   world.WriteNodelist();
   world.WriteConfig("");

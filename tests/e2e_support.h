@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_support/child_process.h"
+#include "test_support/child_process.h"
 
 namespace e2e {
 
@@ -66,7 +66,7 @@ inline RunResult RunProgram(const std::vector<std::string>& argv, const std::str
                             const std::string& captureDir,
                             std::optional<std::map<std::string, std::string>> environment,
                             std::map<std::string, std::optional<std::string>> changes = {}) {
-  platform::testing::ChildOptions options;
+  kestrel_test::ChildOptions options;
   options.workingDirectory = cwd;
   options.environment = std::move(environment);
   options.changes = std::move(changes);
@@ -74,7 +74,7 @@ inline RunResult RunProgram(const std::vector<std::string>& argv, const std::str
   options.errorFile = captureDir + "/err";
   RunResult result;
   {
-    platform::testing::ChildProcess child(argv, options);
+    kestrel_test::ChildProcess child(argv, options);
     if (!child.started()) return result;
     result.status = child.Wait();
   }

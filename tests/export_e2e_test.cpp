@@ -12,7 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/nodelist_writer.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
 
 namespace {
@@ -113,7 +114,7 @@ class Installation {
   }
 
  private:
-  fdtest::TempDir dir_;
+  kestrel_test::TempDir dir_;
 };
 
 const std::string kAlphaBeta = "USER            alpha.beta@east  2:250/101.1  Alpha Beta\r\n";
@@ -325,8 +326,8 @@ TEST(ExportRun, BundledSample) {
   const fs::path compiler = FDCOMPILE_BINARY;
   ASSERT_TRUE(fs::exists(compiler)) << "fdcompile is not built: " << compiler;
   const std::string examples = std::string(KESTREL_SOURCE_DIR) + "/examples";
-  fdtest::TempDir dir;
-  fdtest::TempDir capture;
+  kestrel_test::TempDir dir;
+  kestrel_test::TempDir capture;
   const RunResult compiled =
       e2e::RunProgram({compiler.string(), "--points", examples + "/POINTS.TXT",
                        examples + "/NODELIST.TXT", dir.path()},

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_support/child_process.h"
-#include "testing/nodelist_writer.h"
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
 
 namespace {
@@ -122,8 +123,8 @@ class Site {
   }
 
  private:
-  fdtest::TempDir dir_;
-  fdtest::TempDir io_;
+  kestrel_test::TempDir dir_;
+  kestrel_test::TempDir io_;
 };
 
 // The start of a script that holds a run in the middle of its export: kestrel reads its
@@ -202,7 +203,7 @@ TEST(FailedRun, FilesTheExportDoesNotNeedMayBeMissing) {
 
 // A file size limit and a full device: the list on the disk stays the earlier one.
 TEST(FailedRun, WriteFailuresKeepTheEarlierList) {
-  if (platform::testing::OnWindows()) GTEST_SKIP() << "Windows has no file size limit";
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "Windows has no file size limit";
   Site site;
   site.WriteConfig("System 2:250/103 many\nSystem 2:250/101 east\n");
   for (const char* limit : {"ulimit -f 1; ", "trap '' XFSZ; ulimit -f 1; "}) {
@@ -228,7 +229,7 @@ TEST(FailedRun, AnAbsentOutboundFileStaysAbsent) {
 // The new list takes the place of the old one with its permission bits; through a symbolic link
 // the file it names is replaced and the link stays.
 TEST(Replacement, KeepsPermissionBitsAndLinks) {
-  if (platform::testing::OnWindows())
+  if (kestrel_test::OnWindows())
     GTEST_SKIP() << "permission bits and symbolic links are POSIX ones";
   Site site;
   site.WriteConfig("System 2:250/101 east\n");
@@ -251,7 +252,7 @@ TEST(Replacement, KeepsPermissionBitsAndLinks) {
 
 // A path that is no regular file is written directly: standard output through a pipe.
 TEST(Replacement, StandardOutputIsWrittenDirectly) {
-  if (platform::testing::OnWindows())
+  if (kestrel_test::OnWindows())
     GTEST_SKIP() << "the run is piped by a POSIX shell to /dev/stdout";
   Site site;
   fdtest::WriteFile(site.Path("K.CFG"), "Outbound /dev/stdout\nSystem 2:250/101 east\n");
@@ -266,7 +267,7 @@ TEST(Replacement, StandardOutputIsWrittenDirectly) {
 // SIGTERM, SIGINT and SIGHUP in the middle of a long export: the run ends as stopped by the
 // signal (the shell's status 128 + N), the lock file and the temporary file are gone.
 TEST(StoppedRun, StopSignalsTidyUpAndKeepTheEarlierList) {
-  if (platform::testing::OnWindows())
+  if (kestrel_test::OnWindows())
     GTEST_SKIP()
         << "signals and a POSIX shell; Wine sends no console events to a run without a console";
   struct Case {
@@ -289,7 +290,7 @@ TEST(StoppedRun, StopSignalsTidyUpAndKeepTheEarlierList) {
 // Two runs on one outbound file: the second is refused while the first writes, and the first
 // one's list comes out whole.
 TEST(StoppedRun, TwoRunsOnOneOutboundFileExcludeEachOther) {
-  if (platform::testing::OnWindows())
+  if (kestrel_test::OnWindows())
     GTEST_SKIP() << "the runs are held by a FIFO and a POSIX shell";
   Site site;
   site.WriteConfig("System 2:250/103 many\n", "OTHER.CFG");
@@ -315,7 +316,7 @@ TEST(StoppedRun, TwoRunsOnOneOutboundFileExcludeEachOther) {
 // kill -9 leaves its temporary file and its lock file; the next run takes the temporary file
 // over and leaves none, while the stale lock file stays for the sysop to delete.
 TEST(StoppedRun, ATemporaryFileLeftByKill9IsTakenOver) {
-  if (platform::testing::OnWindows()) GTEST_SKIP() << "kill -9 and a POSIX shell";
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "kill -9 and a POSIX shell";
   Site site;
   site.WriteConfig("System 2:250/101 east\n");
   const std::string script = HoldRun(site, "Outbound USERS.TXT\nSystem 2:250/103 many\n") +
@@ -353,7 +354,7 @@ TEST(LockNotice, RunsWithoutALockFileSaySo) {
   fs::create_directories(site.Path("ro"));
   fs::permissions(site.Path("ro"), fs::perms(0555));
   // (Windows creates files in a read-only directory: the attribute means nothing there.)
-  if (!platform::testing::OnWindows() && !site.Script("touch ro/probe 2>/dev/null")) {
+  if (!kestrel_test::OnWindows() && !site.Script("touch ro/probe 2>/dev/null")) {
     site.WriteSetup(site.Path("ro/"));
     const Result r = site.Run();
     EXPECT_EQ(r.status, 0);
@@ -397,7 +398,7 @@ TEST(ExportNotice, APointWithoutASysopNameIsSkipped) {
 
 // The /CONFIG value is looked up as typed first, then regardless of letter case.
 TEST(Configuration, PathAsTypedThenInAnyCase) {
-  if (platform::testing::OnWindows())
+  if (kestrel_test::OnWindows())
     GTEST_SKIP() << "names that differ only in letter case are one file on Windows";
   Site site;
   fdtest::WriteFile(site.Path("mine.cfg"), "Outbound small.txt\n");
@@ -424,7 +425,7 @@ TEST(Configuration, RefusesAnOutboundThatIsTheConfigurationFile) {
   Site site;
   // Symbolic links are POSIX ones (Wine makes none).
   std::vector<const char*> outbounds = {"k.cfg"};
-  if (!platform::testing::OnWindows()) {
+  if (!kestrel_test::OnWindows()) {
     fs::create_symlink("K.CFG", site.Path("LINK.CFG"));
     outbounds.push_back("./LINK.CFG");
   }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "test_support/files.h"
 #include "tests/fdcompile_run.h"
 
 namespace {
@@ -17,7 +18,7 @@ using fdctest::Query;
 const std::string kZone = "Zone,2,Zone_Gate,Town,Zed_Coord,-Unpublished-,9600,CM\r\n";
 
 TEST(FdcompileCodePages, Utf8ListConvertedIntoTheCodePage) {
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   // With a byte-order mark, as some editors write UTF-8.
   fdtest::WriteFile(
       dir / "NODELIST.TXT",
@@ -48,7 +49,7 @@ TEST(FdcompileCodePages, Utf8ListConvertedIntoTheCodePage) {
 }
 
 TEST(FdcompileCodePages, ACharacterTheCodePageLacksIsRefusedWithItsLine) {
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   // A Polish L with stroke: in neither 437 nor 850; and a line that is not UTF-8 at all.
   fdtest::WriteFile(dir / "NODELIST.TXT", kZone + ",1,Dom,Lodz,\xC5\x81ukasz_Nowak,-,9600\r\n");
   fdtest::WriteFile(dir / "LATIN1.TXT", kZone + kZone + ",1,Dom,K\xF6ln,Hans,-,9600\r\n");
@@ -78,7 +79,7 @@ TEST(FdcompileCodePages, ACharacterTheCodePageLacksIsRefusedWithItsLine) {
 // The name index of an 850 list is upper-cased as 850 upper-cases: the i with acute accent has
 // its capital there (0xD6) but not in 437, so a key made by 437 would not be found under 850.
 TEST(FdcompileCodePages, NameKeysFollowTheCodePageGiven) {
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   fdtest::WriteFile(dir / "NODELIST.TXT", kZone + ",1,Casa,Madrid,Joaqu\xC3\xADn_Ruiz,-,9600\r\n");
   ASSERT_EQ(Compile(dir, {"--utf8", "--codepage", "850", "NODELIST.TXT", "fd"}).status, 0);
   EXPECT_NE(e2e::ReadText(dir / "fd/NODELIST.001").find("Joaqu\xA1n_Ruiz"), std::string::npos);

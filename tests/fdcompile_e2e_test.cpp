@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "testing/nodelist_writer.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
 
 namespace {
@@ -14,7 +15,7 @@ using e2e::ReadText;
 
 TEST(Fdcompile, PointListTooLargeForTextOffsetsGoesToTheNodeData) {
   namespace fs = std::filesystem;
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   fdtest::WriteFile(dir / "NODELIST.TXT",
                     std::string("Zone,2,Z,T,Zone_Sysop,-,9600\r\nHost,250,H,T,Host_Sysop,-,9600\r\n"
                                 ",101,N,T,Node_Sysop,-,9600\r\n"));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "test_support/files.h"
 #include "tests/fdcompile_run.h"
 
 namespace {
@@ -77,7 +78,7 @@ std::vector<std::string> RecordFields(const std::string& line) {
 }
 
 TEST(FdcompileLists, PublishedListsCompileWithWarningsAndReadBackAsListed) {
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   fdtest::WriteFile(dir / "NODELIST.221", kNodelist);
   fdtest::WriteFile(dir / "POINTS.TXT", kPoints);
   const e2e::RunResult run = Compile(dir, {"--points", "POINTS.TXT", "NODELIST.221", "fd"});
@@ -179,7 +180,7 @@ TEST(FdcompileLists, LineEndsAndTheEndOfFileMark) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fdtest::TempDir dir;
+    kestrel_test::TempDir dir;
     fdtest::WriteFile(dir / "NODELIST.002", c.text);
     // Zone 2's own net holds the node: Zone,2 then ,7 gives 2:2/7.
     const e2e::RunResult run = Compile(dir, {"NODELIST.002", "fd"});
@@ -268,7 +269,7 @@ TEST(FdcompileLists, EachBrokenRuleWarnsWithItsLine) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    fdtest::TempDir dir;
+    kestrel_test::TempDir dir;
     fdtest::WriteFile(dir / "NODELIST.TXT", c.nodelist);
     std::vector<std::string> arguments = {"NODELIST.TXT", "fd"};
     if (!c.points.empty()) {
@@ -289,7 +290,7 @@ TEST(FdcompileLists, EachBrokenRuleWarnsWithItsLine) {
 
 // --strict: a list with warnings fails and nothing is written; a clean one compiles.
 TEST(FdcompileLists, StrictTurnsWarningsIntoFailure) {
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   fdtest::WriteFile(dir / "NODELIST.TXT",
                     std::string("Zone,2,Z,T,Zed,-,9600\r\nRegion,2,R,T,Rita,-,9600\r\n"));
   fdtest::WriteFile(dir / "CLEAN.TXT", std::string("Zone,2,Z,T,Zed,-,9600\r\n"));
@@ -315,7 +316,7 @@ TEST(FdcompileLists, StrictTurnsWarningsIntoFailure) {
 
 // The dialling rules written: country 49, 00 and 0 unless the options say otherwise.
 TEST(FdcompileLists, DiallingRulesFromTheOptions) {
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   fdtest::WriteFile(dir / "NODELIST.TXT", std::string("Zone,2,Z,T,Zed,44-20-7946-0000,9600\r\n"));
   ASSERT_EQ(Compile(dir, {"NODELIST.TXT", "default"}).status, 0);
   ASSERT_EQ(Compile(dir, {"--country-code", "44", "--international-prefix", "010",
@@ -339,7 +340,7 @@ TEST(FdcompileLists, DiallingRulesFromTheOptions) {
 }
 
 TEST(FdcompileLists, BadOptionValuesAreUsageErrors) {
-  fdtest::TempDir dir;
+  kestrel_test::TempDir dir;
   fdtest::WriteFile(dir / "NODELIST.TXT", std::string("Zone,2,Z,T,Zed,-,9600\r\n"));
   const std::vector<std::vector<std::string>> cases = {
       {"--codepage", "1252"},

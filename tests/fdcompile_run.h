@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "testing/nodelist_writer.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
 
 namespace fdctest {
@@ -19,7 +20,7 @@ inline std::map<std::string, std::optional<std::string>> Plain() {
 }
 
 // fdcompile with these arguments, run in dir (its lists named as relative paths there).
-inline e2e::RunResult Compile(const fdtest::TempDir& dir, std::vector<std::string> arguments,
+inline e2e::RunResult Compile(const kestrel_test::TempDir& dir, std::vector<std::string> arguments,
                               std::map<std::string, std::optional<std::string>> changes = Plain()) {
   arguments.insert(arguments.begin(), FDCOMPILE_BINARY);
   return e2e::RunProgram(arguments, dir.path(), dir.path(), std::nullopt, std::move(changes));
@@ -32,7 +33,7 @@ struct Answer {
 };
 
 // kestrel-query --json on the compiled directory fd.
-inline Answer Query(const fdtest::TempDir& dir, const std::string& fd,
+inline Answer Query(const kestrel_test::TempDir& dir, const std::string& fd,
                     const std::vector<std::string>& command,
                     std::map<std::string, std::optional<std::string>> changes = Plain()) {
   std::vector<std::string> argv = {KESTREL_QUERY_BINARY, "--nodelist", fd, "--no-lock", "--json"};

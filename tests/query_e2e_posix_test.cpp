@@ -13,7 +13,8 @@
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
-#include "testing/nodelist_writer.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
 
 namespace {
@@ -95,7 +96,7 @@ class Installation {
   }
 
  private:
-  fdtest::TempDir dir_;
+  kestrel_test::TempDir dir_;
 };
 
 std::vector<nlohmann::json> JsonLines(const std::string& out) {
@@ -313,7 +314,7 @@ TEST(QueryStatus, ADamagedIndexIsEleven) {
   const Installation install;
   // Every page of NODELIST.FDX but its resident root gets a count of 0.
   const std::string index = install / "FD/NODELIST.FDX";
-  std::vector<std::uint8_t> bytes = fdtest::ReadFile(index);
+  std::vector<std::uint8_t> bytes = kestrel_test::ReadFile(index);
   const std::uint32_t root = fdn::GetLE32(bytes.data() + fdn::kHeaderRootPage);
   for (std::size_t page = 1; (page + 1) * fdn::kNodelistPageSize <= bytes.size(); ++page) {
     if (page != root) bytes[page * fdn::kNodelistPageSize] = 0;

@@ -9,14 +9,15 @@
 #include <map>
 #include <string>
 
-#include "platform/test_support/child_process.h"
-#include "testing/nodelist_writer.h"
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::testing::OnWindows;
+using kestrel_test::OnWindows;
 
 // A FrontDoor directory with SETUP.FD, a nodelist with one point under 2:250/101, a semaphore
 // directory and an outbound file beside them.
@@ -36,8 +37,8 @@ class SharedNodelist : public ::testing::Test {
                       fdtest::EncodeSetup(dir_.path() + "/", dir_ / "sem/", dir_ / "nl/"));
   }
 
-  platform::testing::ChildOptions Options() const {
-    platform::testing::ChildOptions options;
+  kestrel_test::ChildOptions Options() const {
+    kestrel_test::ChildOptions options;
     options.workingDirectory = dir_.path();
     options.environment = std::map<std::string, std::string>{{"FD", dir_.path()}};
     return options;
@@ -45,13 +46,13 @@ class SharedNodelist : public ::testing::Test {
 
   std::string Index() const { return dir_ / "nl/NODELIST.FDX"; }
 
-  fdtest::TempDir dir_;
+  kestrel_test::TempDir dir_;
 };
 
 // While a run has the nodelist open, a plain writer of its index is shut out on Windows.
 TEST_F(SharedNodelist, ARunShutsOutAPlainWriterOnWindows) {
-  platform::testing::Feed feed(dir_.path());
-  platform::testing::ChildProcess run({KESTREL_BINARY, "/CONFIG:" + feed.path()}, Options());
+  kestrel_test::Feed feed(dir_.path());
+  kestrel_test::ChildProcess run({KESTREL_BINARY, "/CONFIG:" + feed.path()}, Options());
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(feed.Connect()) << "the run never opened its configuration";
   errno = 0;
@@ -72,7 +73,7 @@ TEST_F(SharedNodelist, ARunShutsOutAPlainWriterOnWindows) {
 // Windows: the run ends with status 11 instead of reading an index that may be half written.
 TEST_F(SharedNodelist, APlainWriterOfTheIndexStopsTheRunOnWindows) {
   fdtest::WriteFile(dir_ / "K.CFG", "Outbound " + (dir_ / "USERS.TXT") + "\n");
-  fdtest::TempDir capture;
+  kestrel_test::TempDir capture;
   std::FILE* writer = std::fopen(Index().c_str(), "r+b");
   ASSERT_NE(writer, nullptr);
   const e2e::RunResult held = e2e::RunProgram({KESTREL_BINARY, "/CONFIG:" + (dir_ / "K.CFG")},
@@ -97,7 +98,7 @@ TEST_F(SharedNodelist, APlainWriterOfTheIndexStopsTheRunOnWindows) {
 TEST_F(SharedNodelist, AnOutboundFileHeldByAReaderIsReplacedOnlyOnPosix) {
   fdtest::WriteFile(dir_ / "USERS.TXT", std::string("old list\r\n"));
   fdtest::WriteFile(dir_ / "K.CFG", "Outbound USERS.TXT\nSystem 2:250/101 east\n");
-  fdtest::TempDir capture;
+  kestrel_test::TempDir capture;
   std::FILE* reader = std::fopen((dir_ / "USERS.TXT").c_str(), "rb");
   ASSERT_NE(reader, nullptr);
   const e2e::RunResult r = e2e::RunProgram({KESTREL_BINARY, "/CONFIG:K.CFG"}, dir_.path(),

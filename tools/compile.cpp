@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/text_conversion.h"
-#include "testing/nodelist_writer.h"
+#include <kestrel/platform/text_conversion.h>
+#include "writer/nodelist_writer.h"
 #include "tools/nodelist_text.h"
 
 namespace fdc {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "kestrel_version.h"
-#include "platform/text_conversion.h"
+#include <kestrel/platform/text_conversion.h>
 #include "tools/compile.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "testing/nodelist_writer.h"
+#include "writer/nodelist_writer.h"
 
 namespace fdc {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/nodelist.h>
 
 int main(int argc, char** argv) {
   unsigned zone = 0, net = 0, node = 0;

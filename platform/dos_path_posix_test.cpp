@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/platform.h"
+#include "test_support/platform_helpers.h"
+
+namespace platform {
+namespace {
+
+using kestrel_test::ScopedEnv;
+using kestrel_test::ScratchDirectory;
+
+std::string Upper(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+class DosPathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_.Write("fd/nodelist/nodelist.fdx");
+    dir_.Write("fd/SETUP.FD");
+    dir_.Write("twins/ABC");
+    dir_.Write("twins/Abc");
+    dir_.Write("twins/abc");
+  }
+  std::string Resolve(const char* dosPath) {
+    std::string host;
+    EXPECT_EQ(ResolvePath(dosPath, host), 0) << dosPath;
+    return host;
+  }
+  ScratchDirectory dir_;
+  ScopedEnv driveC_{"KESTREL_DRIVE_C", dir_.path()};
+  ScopedEnv driveD_{"KESTREL_DRIVE_D", dir_.path() + "/fd/"};
+  ScopedEnv driveQ_{"KESTREL_DRIVE_Q", std::nullopt};
+  ScopedEnv driveE_{"KESTREL_DRIVE_E", ""};
+};
+
+TEST_F(DosPathTest, DrivesSeparatorsAndLetterCase) {
+  const std::string root = dir_.path();
+  struct Case {
+    const char* dos;
+    std::string host;
+  } cases[] = {
+      {"C:\\FD\\NODELIST\\NODELIST.FDX", root + "/fd/nodelist/nodelist.fdx"},
+      {"c:/fd/Nodelist/NodeList.Fdx", root + "/fd/nodelist/nodelist.fdx"},
+      {"C:/FD\\NODELIST/NODELIST.FDX", root + "/fd/nodelist/nodelist.fdx"},
+      {"C:\\\\FD//NODELIST\\", root + "/fd/nodelist/"},
+      {"C:FD\\setup.fd", root + "/fd/SETUP.FD"},
+      {"C:", root + "/"},
+      {"C:\\", root + "/"},
+      // A drive variable ending with '/' gives no doubled separator.
+      {"d:\\NODELIST\\NODELIST.FDX", root + "/fd/nodelist/nodelist.fdx"},
+      // Missing components keep their spelling, also below a missing directory.
+      {"C:\\FD\\NEW.TXT", root + "/fd/NEW.TXT"},
+      {"C:\\FD\\MISSING\\NODELIST\\X", root + "/fd/MISSING/NODELIST/X"},
+      // Exact spelling first, else the first case variant in byte order.
+      {"C:\\TWINS\\Abc", root + "/twins/Abc"},
+      {"C:\\TWINS\\abc", root + "/twins/abc"},
+      {"C:\\TWINS\\aBC", root + "/twins/ABC"},
+      {"C:\\FD\\..\\TWINS\\.\\ABC", root + "/fd/../twins/./ABC"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Resolve(c.dos), c.host) << c.dos;
+}
+
+TEST_F(DosPathTest, HostPathsAreMatchedWithoutRegardToCase) {
+  const std::string file = dir_.path() + "/fd/nodelist/nodelist.fdx";
+  EXPECT_EQ(Resolve(file.c_str()), file);
+  EXPECT_EQ(Resolve(Upper(file).c_str()), file);
+  std::string backslashed = Upper(file);
+  for (char& c : backslashed) {
+    if (c == '/') c = '\\';
+  }
+  EXPECT_EQ(Resolve(backslashed.c_str()), file);
+}
+
+TEST_F(DosPathTest, RelativePathsStartAtTheCurrentDirectory) {
+  const std::string before = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());
+  EXPECT_EQ(Resolve("FD\\NODELIST\\NODELIST.FDX"), "fd/nodelist/nodelist.fdx");
+  EXPECT_EQ(Resolve("setup.fd"), "setup.fd");
+  EXPECT_EQ(Resolve("."), ".");
+  std::filesystem::current_path(before);
+}
+
+TEST_F(DosPathTest, UnmappedDrivesFailAndAreNamed) {
+  std::string host = "unchanged";
+  errno = 0;
+  EXPECT_EQ(ResolvePath("Q:\\FD\\SETUP.FD", host), ENOENT);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(ResolvePath("e:\\X", host), ENOENT);  // an empty variable maps nothing
+  EXPECT_EQ(ResolvePath("", host), ENOENT);
+  EXPECT_EQ(ResolvePath(nullptr, host), ENOENT);
+
+  struct Case {
+    const char* dos;
+    char drive;
+  } cases[] = {
+      {"Q:\\FD", 'Q'}, {"q:", 'Q'}, {"e:x", 'E'}, {"C:\\FD", 0},
+      {"\\FD", 0},     {"FD", 0},   {"1:\\", 0},  {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UnmappedDrive(c.dos), c.drive) << c.dos;
+  EXPECT_EQ(UnmappedDrive(nullptr), 0);
+}
+
+TEST_F(DosPathTest, OverlongPathsAreRefusedNotShortened) {
+  std::string host = "unchanged";
+  const std::string longName(300, 'N');
+  EXPECT_EQ(ResolvePath(("C:\\" + longName).c_str(), host), ENAMETOOLONG);
+
+  std::string deep = "C:";
+  while (deep.size() < 4100) deep += "\\DIRECTORY";
+  errno = 0;
+  EXPECT_EQ(ResolvePath(deep.c_str(), host), ENAMETOOLONG);
+  EXPECT_EQ(errno, ENAMETOOLONG);
+
+  // The drive's directory counts towards the limit as well.
+  std::string nearLimit = "/";
+  while (nearLimit.size() < 4090) nearLimit += "D/";
+  ScopedEnv driveF{"KESTREL_DRIVE_F", dir_.path() + nearLimit};
+  EXPECT_EQ(ResolvePath("F:\\X", host), ENAMETOOLONG);
+  EXPECT_EQ(ResolvePath(("/" + nearLimit + "X").c_str(), host), 0);
+}
+
+}  // namespace
+}  // namespace platform
