@@ -147,7 +147,9 @@ TEST(ModernRanges, FindGivesTheWholeRecord) {
   }
   SearchDir dir(list);
   kestrel::Nodelist modern = OpenOrFail(dir.dir.path());
-  const std::optional<kestrel::Node> node = modern.Find({2, 250, 1, 0});
+  const kestrel::Result<std::optional<kestrel::Node>> found = modern.Find({2, 250, 1, 0});
+  ASSERT_TRUE(found) << found.error().Message();
+  const std::optional<kestrel::Node>& node = *found;
   ASSERT_TRUE(node.has_value());
   EXPECT_EQ(node->address, (kestrel::Address{2, 250, 1, 0}));
   EXPECT_EQ(node->system, "Lantern Point");
@@ -156,22 +158,26 @@ TEST(ModernRanges, FindGivesTheWholeRecord) {
   EXPECT_EQ(node->phone, "49-40-555-0101");
   EXPECT_EQ(node->speed, 9600);
   EXPECT_EQ(node->flags, "CM,XA");
-  EXPECT_EQ(node->dialling.dialable, "040-555-0101");
-  EXPECT_EQ(node->dialling.cost, 2);
-  EXPECT_FALSE(node->dialling.problem.has_value());
-  const std::optional<kestrel::Node> fromFda = modern.Find({2, 250, 2, 0});
-  ASSERT_TRUE(fromFda.has_value());
-  EXPECT_EQ(fromFda->sysop, "Greta Ostrand");
-  EXPECT_FALSE(modern.Find({2, 250, 3, 0}).has_value());
+  const kestrel::Result<kestrel::Dialling> dialling = modern.Dial(*node);
+  ASSERT_TRUE(dialling) << dialling.error().Message();
+  EXPECT_EQ(dialling->dialable, "040-555-0101");
+  EXPECT_EQ(dialling->cost, 2);
+  EXPECT_FALSE(dialling->noCountryCode);
+  const auto fromFda = modern.Find({2, 250, 2, 0});
+  ASSERT_TRUE(fromFda && fromFda->has_value());
+  EXPECT_EQ((*fromFda)->sysop, "Greta Ostrand");
+  const auto none = modern.Find({2, 250, 3, 0});
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->has_value());
 
-  const kestrel::Dialling abroad = modern.Dial("1-212-555");
-  EXPECT_EQ(abroad.dialable, "001-212-555");
-  EXPECT_EQ(abroad.cost, 9);
+  const kestrel::Result<kestrel::Dialling> abroad = modern.Dial("1-212-555");
+  ASSERT_TRUE(abroad);
+  EXPECT_EQ(abroad->dialable, "001-212-555");
+  EXPECT_EQ(abroad->cost, 9);
   for (const char* refused : {"DOM", "INTL", "12345678901234567890123456789012345678901"}) {
-    const kestrel::Dialling d = modern.Dial(refused);
-    EXPECT_FALSE(d.cost.has_value()) << refused;
-    ASSERT_TRUE(d.problem.has_value()) << refused;
-    EXPECT_EQ(d.problem->code, 0) << refused;
+    const kestrel::Result<kestrel::Dialling> d = modern.Dial(refused);
+    ASSERT_FALSE(d) << refused;
+    EXPECT_EQ(d.error().code, 0) << refused;
   }
 }
 
@@ -181,11 +187,11 @@ TEST(ModernRanges, WithoutACountryCodeTheCostStandsAndNothingIsDialable) {
   list.phoneRules = {{"DOM", "0", 2}, {"INTL", "00", 9}};
   SearchDir dir(list);
   kestrel::Nodelist modern = OpenOrFail(dir.dir.path());
-  const kestrel::Dialling d = modern.Dial("1-212-555");
-  EXPECT_EQ(d.dialable, "");
-  EXPECT_EQ(d.cost, 9);
-  ASSERT_TRUE(d.problem.has_value());
-  EXPECT_EQ(d.problem->code, FrontDoorNode::NoCountryCode);
+  const kestrel::Result<kestrel::Dialling> d = modern.Dial("1-212-555");
+  ASSERT_TRUE(d) << d.error().Message();
+  EXPECT_EQ(d->dialable, "");
+  EXPECT_EQ(d->cost, 9);
+  EXPECT_TRUE(d->noCountryCode);
 }
 
 // --- Failures -------------------------------------------------------------------------------
@@ -213,7 +219,8 @@ TEST(ModernFailures, OpenSetupReadsTheDirectoriesFromSetupFd) {
     auto opened = kestrel::Nodelist::OpenSetup(setup, {.task = 3});
     ASSERT_TRUE(opened) << opened.error().Message();
     EXPECT_EQ(dirs.SystemFiles(), std::vector<std::string>{"FDNODE0.3"});
-    EXPECT_TRUE(opened->Find({2, 280, 1, 0}).has_value());
+    const auto found = opened->Find({2, 280, 1, 0});
+    EXPECT_TRUE(found && found->has_value());
   }
   EXPECT_TRUE(dirs.SystemFiles().empty());
 
@@ -221,7 +228,8 @@ TEST(ModernFailures, OpenSetupReadsTheDirectoriesFromSetupFd) {
   const auto shortSetup = kestrel::Nodelist::OpenSetup(setup);
   ASSERT_FALSE(shortSetup);
   EXPECT_EQ(shortSetup.error().code, 0);
-  EXPECT_EQ(shortSetup.error().meaning, "SETUP.FD is too short: 100 of 14699 bytes");
+  EXPECT_EQ(shortSetup.error().meaning, setup + " is too short: 100 of 14699 bytes");
+  EXPECT_EQ(shortSetup.error().setup, kestrel::SetupProblem::TooShort);
   EXPECT_EQ(shortSetup.error().file, setup);
   const auto missing = kestrel::Nodelist::OpenSetup(setupDir / "NOSUCH.FD");
   ASSERT_FALSE(missing);
@@ -294,7 +302,8 @@ TEST(ModernOwnership, ClosedAndUnlockedOnEveryPath) {
     kestrel::Nodelist first = open();
     kestrel::Nodelist moved = std::move(first);
     EXPECT_EQ(dirs.SystemFiles(), held) << "a move keeps the one open nodelist";
-    EXPECT_TRUE(moved.Find({2, 280, 1, 0}).has_value());
+    const auto found = moved.Find({2, 280, 1, 0});
+    EXPECT_TRUE(found && found->has_value());
   }
   closed("moved");
 
@@ -343,7 +352,7 @@ TEST(ModernAddress, ParsesAndPrints) {
   };
   for (const Case& c : good) {
     const auto parsed = kestrel::Address::Parse(c.text, c.form);
-    ASSERT_TRUE(parsed) << c.text << ": " << parsed.error();
+    ASSERT_TRUE(parsed) << c.text << ": " << parsed.error().Message();
     EXPECT_EQ(*parsed, c.address) << c.text;
   }
   EXPECT_EQ((kestrel::Address{2, 250, 101, 0}).ToString(), "2:250/101.0");
@@ -369,7 +378,7 @@ TEST(ModernAddress, ParsesAndPrints) {
   for (const Bad& b : bad) {
     const auto parsed = kestrel::Address::Parse(b.text, b.form);
     ASSERT_FALSE(parsed) << b.text;
-    EXPECT_NE(parsed.error().find(b.says), std::string::npos) << parsed.error();
+    EXPECT_NE(parsed.error().meaning.find(b.says), std::string::npos) << parsed.error().meaning;
   }
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "nodelist/error_watch.h"
 #include "nodelist/nodelist.h"
 #include "platform/test_support/child_process.h"
 #include "testing/nodelist_writer.h"
@@ -23,16 +24,8 @@ namespace fdcore {
 
 constexpr std::uint16_t kClosed = FrontDoorNode::Closed;
 
-// Remembers every error code the object reports, in order.
-class WatchedNode : public FrontDoorNode {
- public:
-  using FrontDoorNode::FrontDoorNode;
-  std::int16_t OnError(std::int16_t code) override {
-    seen.push_back(code);
-    return FrontDoorNode::OnError(code);
-  }
-  std::vector<std::int16_t> seen;
-};
+// Remembers every error code the object reports, in order (seen).
+using WatchedNode = fdn::ErrorWatch<FrontDoorNode>;
 
 // Four systems, one from each data file, so that every file of the directory is written.
 inline fdtest::Nodelist SmallNodelist() {
