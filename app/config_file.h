@@ -27,7 +27,7 @@ LineKind ClassifyLine(const char* line, const char** value);
 
 // What the line loop keeps between lines. The outbound file is written as a replacement (see
 // platform/replace_file.h): its path keeps what it held until CloseOutbound puts the new list in
-// place, and a run that ends any other way (destruction, std::exit, a stop signal) leaves it so.
+// place, and a run that ends any other way (a failure, destruction, a stop signal) leaves it so.
 struct ConfigRun {
   ConfigRun() = default;
   ConfigRun(const ConfigRun&) = delete;
