@@ -158,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ConfigRun run;
   RunConfigLoop(
       config, run,
-      [&setup](const char* systemValue, std::FILE* outbound) {
+      [](const char* systemValue, std::FILE* outbound) {
         return CheckedExport(setup.watched, systemValue, outbound);
       },
       setup.console);
