@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <string>
 
 #include "app/config_file.h"
 #include "app/environment.h"
