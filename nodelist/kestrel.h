@@ -21,13 +21,14 @@
 // Dialling is computed when asked: a Node holds the record's phone number as stored, and
 // Dial(node) gives its dialable form and cost; a walk translates nothing.
 //
-// The library reads no environment: what a program takes from its environment (the variables
-// of SETUP.FD's path macros, where SETUP.FD is) it passes in the options.
+// The library reads no environment: what a program takes from its environment (where SETUP.FD
+// is, the variables of its path macros, the drive map, the code page) it passes in the options.
 //
 // Texts are the nodelist's own bytes in its DOS code page (platform/text_conversion.h converts
 // them). One Nodelist serves one thread; its ranges and their iterators must not outlive it.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -150,9 +151,19 @@ struct Node {
 
 class Walk;
 
+// The host directory each drive letter stands for: A: at 0 to Z: at 25, empty when unmapped.
+using DriveMap = std::array<std::string, 26>;
+
 struct OpenOptions {
   std::int16_t task = 0;  // the FrontDoor task number of the lock file
   bool lockFile = true;   // take a task lock file in the system directory
+  // Where DOS paths with a drive letter lead, and the code page of the nodelist's texts (437,
+  // 850, 866), for SETUP.FD and the nodelist. They are the process's (the platform layer resolves
+  // every path and upper-cases every name the same way), so a read or an open that gives them
+  // sets them for what follows. None: what the platform layer has, by default the
+  // KESTREL_DRIVE_<letter> and KESTREL_CODEPAGE variables.
+  std::optional<DriveMap> drives = std::nullopt;
+  std::optional<int> codePage = std::nullopt;
   // The variables of SETUP.FD's path macros ($[NAME], $[PADTASK] from TASK): the value of a
   // variable, or null when it is not set. None: no variable is set.
   std::function<const char*(const char*)> environment = nullptr;

@@ -12,6 +12,7 @@
 #include "nodelist/kestrel.h"
 #include "nodelist/layout.h"
 #include "nodelist/setup_file.h"
+#include "platform/platform.h"
 
 namespace kestrel {
 
@@ -57,6 +58,12 @@ Error DescribeSetup(const std::string& file, const fdn::SetupOutcome& outcome) {
   Error error = PlainError(file, fdn::SetupProblemText(outcome), outcome.errorNumber);
   error.setup = ProblemOf(outcome.status);
   return error;
+}
+
+// The drive map and code page that the options give, for every path and name from now on.
+void ApplyPlatformOptions(const OpenOptions& options) {
+  if (options.drives) platform::SetDriveMap(*options.drives);
+  if (options.codePage) platform::SetCodePage(*options.codePage);
 }
 
 // A failure of a call that can return it: the last code the operation reported.
@@ -129,6 +136,7 @@ Nodelist::~Nodelist() = default;  // the classic destructor closes and deletes t
 
 Result<Nodelist> Nodelist::Open(const std::string& nodelistDir, const std::string& systemDir,
                                 OpenOptions options) {
+  ApplyPlatformOptions(options);
   auto state = std::make_unique<State>(nodelistDir, systemDir, options);
   WatchedNode& node = state->node;
   if (node.Open() == 0 || node.IsClosed()) {
@@ -145,6 +153,7 @@ Result<Setup> Nodelist::ReadSetup(const SetupSource& source, const OpenOptions& 
   const fdn::EnvLookup env = [&options](const char* name) -> const char* {
     return options.environment ? options.environment(name) : nullptr;
   };
+  ApplyPlatformOptions(options);
   fdn::SetupPaths paths;
   const fdn::SetupOutcome outcome =
       !source.file.empty() ? fdn::ReadSetupFile(source.file.c_str(), paths, env)

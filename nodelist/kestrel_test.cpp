@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 #include "nodelist/open_fixture.h"
 #include "nodelist/search_fixture.h"
 #include "testing/nodelist_writer.h"
@@ -234,6 +236,50 @@ TEST(ModernFailures, OpenSetupReadsTheDirectoriesFromSetupFd) {
   const auto missing = kestrel::Nodelist::OpenSetup(setupDir / "NOSUCH.FD");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().systemError, ENOENT);
+}
+
+// SETUP.FD found as the programs find it, through a drive letter, with its macros' variables:
+// everything comes from the options, nothing from the process environment.
+TEST(ModernFailures, ReadSetupTakesTheDriveMapAndVariablesFromTheOptions) {
+  fdcore::NodelistDirs dirs;
+  const fdtest::TempDir drive;
+  std::filesystem::create_directories(drive / "fd");
+  fdtest::WriteFile(drive / "fd/SETUP.FD",
+                    fdtest::EncodeSetup("C:\\FD\\", "", dirs.nodelist() + "/$[SUFFIX]"));
+  ASSERT_EQ(std::getenv("KESTREL_DRIVE_C"), nullptr);
+  kestrel::OpenOptions options;
+  options.drives = kestrel::DriveMap{};
+  (*options.drives)['C' - 'A'] = drive.path();
+  options.environment = [](const char* name) -> const char* {
+    return std::string(name) == "SUFFIX" ? "." : nullptr;
+  };
+  options.lockFile = false;
+  struct Case {
+    kestrel::SetupSource source;
+    std::string file;  // the SETUP.FD name read
+  } cases[] = {
+      {{"", "C:\\FD"}, "C:\\FD\\SETUP.FD"},
+      {{"", "C:/FD/"}, "C:/FD/SETUP.FD"},
+      {{"c:\\fd\\setup.fd", std::nullopt}, "c:\\fd\\setup.fd"},
+  };
+  for (const Case& c : cases) {
+    const auto setup = kestrel::Nodelist::ReadSetup(c.source, options);
+    ASSERT_TRUE(setup) << c.file << ": " << setup.error().Message();
+    EXPECT_EQ(setup->file, c.file);
+    EXPECT_EQ(setup->system, "C:\\FD\\");
+    EXPECT_EQ(setup->semaphore, "C:\\FD\\");
+    EXPECT_EQ(setup->nodelist, dirs.nodelist() + "/.");
+    auto opened = kestrel::Nodelist::OpenSetup(c.source, options);
+    ASSERT_TRUE(opened) << opened.error().Message();
+  }
+  // Without the drive the name leads nowhere.
+  options.drives = kestrel::DriveMap{};
+  const auto unmapped = kestrel::Nodelist::ReadSetup({"", "C:\\FD"}, options);
+  ASSERT_FALSE(unmapped);
+  EXPECT_EQ(unmapped.error().setup, kestrel::SetupProblem::CannotOpen);
+  EXPECT_EQ(unmapped.error().file, "C:\\FD\\SETUP.FD");
+  EXPECT_EQ(unmapped.error().systemError, ENOENT);
+  platform::SetDriveMap(std::nullopt);
 }
 
 // A nodelist of several levels whose every page but the root is damaged (count 0): the root is

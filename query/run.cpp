@@ -230,6 +230,8 @@ int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
   options.task = TaskFromEnvironment();
   options.lockFile = !o.noLock;
   options.environment = Env;
+  options.drives = platform::DriveMapFrom(Env);
+  options.codePage = platform::CodePageFrom(Env("KESTREL_CODEPAGE"));
   std::string nodelistDir = o.nodelistDir;
   std::string systemDir = o.systemDir;
   if (o.nodelistDir.empty()) {
@@ -285,9 +287,9 @@ int Run(int argc, char** argv) {
   }
   if (o.command.empty()) return UsageError("no command given");
   if (CommandHelp(o.command) == nullptr) return UsageError("unknown command '" + o.command + "'");
-  const int codePage = platform::NodelistCodePage();
+  const int codePage = platform::CodePageFrom(Env("KESTREL_CODEPAGE"));
   if (!o.raw && !platform::ConvertsCodePage(codePage)) {
-    const char* value = platform::GetEnv("KESTREL_CODEPAGE");
+    const char* value = Env("KESTREL_CODEPAGE");
     return UsageError(std::string("KESTREL_CODEPAGE=") + (value != nullptr ? value : "") +
                       " is not 437, 850 or 866 (or give --raw)");
   }
