@@ -23,6 +23,8 @@
 //
 // The library reads no environment: what a program takes from its environment (where SETUP.FD
 // is, the variables of its path macros, the drive map, the code page) it passes in the options.
+// Options that leave the drive map and the code page out keep the platform layer's own, by
+// default its KESTREL_DRIVE_<letter> and KESTREL_CODEPAGE variables.
 //
 // Texts are the nodelist's own bytes in its DOS code page (platform/text_conversion.h converts
 // them). One Nodelist serves one thread; its ranges and their iterators must not outlive it.
