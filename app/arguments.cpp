@@ -1,11 +1,9 @@
 #include "app/arguments.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "app/switches.h"
 
 namespace {
@@ -29,33 +27,34 @@ bool IsLongSwitch(const char* argument) {
 }
 
 // The program directory followed by KESTREL.CFG; false when that does not fit the field.
-bool SetDefaultConfigPath(bool directoryFitted) {
+bool SetDefaultConfigPath(bool directoryFitted, app::RunPaths& paths) {
   if (!directoryFitted) return false;
-  const std::size_t length = std::strlen(gProgramDir);
-  if (length + sizeof kDefaultConfigName > kPathField) return false;
-  std::memcpy(gConfigPath, gProgramDir, length);
-  std::memcpy(gConfigPath + length, kDefaultConfigName, sizeof kDefaultConfigName);
+  const std::size_t length = std::strlen(paths.programDir);
+  if (length + sizeof kDefaultConfigName > app::kPathField) return false;
+  std::memcpy(paths.config, paths.programDir, length);
+  std::memcpy(paths.config + length, kDefaultConfigName, sizeof kDefaultConfigName);
   return true;
 }
 
 }  // namespace
 
-ArgumentCheck CheckArguments(int count, char** arguments) {
+ArgumentCheck CheckArguments(int count, char** arguments, app::RunPaths& paths) {
+  using app::kPathField;
   ArgumentCheck check;
   std::vector<std::string> typed(arguments, arguments + (count > 0 ? count : 0));
   UpperCaseArguments(count, arguments);
   const char* programPath = count > 0 ? arguments[0] : "";
-  const std::size_t position = ProgramDirectory(programPath, gProgramDir, kPathField);
-  const bool directoryFitted = position == 0 || gProgramDir[0] != '\0';
+  const std::size_t position = ProgramDirectory(programPath, paths.programDir, kPathField);
+  const bool directoryFitted = position == 0 || paths.programDir[0] != '\0';
   for (int i = 1; i < count; ++i) {
     const char* argument = arguments[i];
     // The last CONFIG switch wins, so only the last one's fate counts.
-    const int config = SwitchString(argument, "CONFIG", gConfigPath, kPathField, 0);
+    const int config = SwitchString(argument, "CONFIG", paths.config, kPathField, 0);
     if (config < 0) check.overlongConfig = argument;
     if (config > 0) {
       check.overlongConfig = nullptr;
       // Upper-casing keeps the length, so the value stands at the same place as typed.
-      std::memcpy(gConfigPath, typed[i].c_str() + kConfigValueOffset, std::strlen(gConfigPath));
+      std::memcpy(paths.config, typed[i].c_str() + kConfigValueOffset, std::strlen(paths.config));
     }
     if (IsHelp(argument)) check.help = true;
     if (std::strcmp(argument, kLongVersion) == 0) check.version = true;
@@ -63,8 +62,8 @@ ArgumentCheck CheckArguments(int count, char** arguments) {
       check.unrecognised = argument;
     }
   }
-  if (gConfigPath[0] == '\0' && check.overlongConfig == nullptr) {
-    check.defaultTooLong = !SetDefaultConfigPath(directoryFitted);
+  if (paths.config[0] == '\0' && check.overlongConfig == nullptr) {
+    check.defaultTooLong = !SetDefaultConfigPath(directoryFitted, paths);
   }
   return check;
 }
@@ -77,8 +76,8 @@ void ShowUsage(std::FILE* out) {
 
 void ShowArgumentProblems(const ArgumentCheck& check, std::FILE* out) {
   if (check.overlongConfig != nullptr) {
-    std::fprintf(out, "\nConfiguration file path longer than %zu characters : %s\n", kPathField - 1,
-                 check.overlongConfig);
+    std::fprintf(out, "\nConfiguration file path longer than %zu characters : %s\n",
+                 app::kPathField - 1, check.overlongConfig);
   }
   if (check.defaultTooLong) {
     std::fprintf(out,
@@ -91,10 +90,10 @@ void ShowArgumentProblems(const ArgumentCheck& check, std::FILE* out) {
   ShowUsage(out);
 }
 
-void ParseArguments(int count, char** arguments) {
-  const ArgumentCheck check = CheckArguments(count, arguments);
-  if (check.GoesOn() && check.version) std::exit(0);
-  if (check.GoesOn()) return;
+std::optional<int> ParseArguments(int count, char** arguments, app::RunPaths& paths) {
+  const ArgumentCheck check = CheckArguments(count, arguments, paths);
+  if (check.GoesOn() && check.version) return 0;
+  if (check.GoesOn()) return std::nullopt;
   ShowArgumentProblems(check, stdout);
-  std::exit(2);
+  return 2;
 }

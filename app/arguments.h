@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
+
+#include "app/run.h"
 
 // What the command line asks for. CheckArguments fills it without printing; ParseArguments acts
 // on it.
@@ -16,12 +19,12 @@ struct ArgumentCheck {
   }
 };
 
-// Upper-cases the arguments, fills the program directory and the configuration path
-// (gProgramDir, gConfigPath) and reports what else the command line holds. The configuration
+// Upper-cases the arguments, fills the program directory and the configuration path of paths
+// and reports what else the command line holds. The configuration
 // path keeps the spelling the user typed (only the switch name is matched in any letter case),
 // so that it is looked up as typed first and then regardless of letter case. --help is a help
 // switch like /HELP; --version asks for the banner alone.
-ArgumentCheck CheckArguments(int count, char** arguments);
+ArgumentCheck CheckArguments(int count, char** arguments, app::RunPaths& paths);
 
 // Prints the usage text.
 void ShowUsage(std::FILE* out);
@@ -29,7 +32,6 @@ void ShowUsage(std::FILE* out);
 // Prints the messages of a check that does not go on, then the usage text.
 void ShowArgumentProblems(const ArgumentCheck& check, std::FILE* out);
 
-// Returns when the run goes on. Otherwise prints the messages and the usage text and ends the
-// program with exit status 2, or, for --version alone, ends it with status 0 (the banner is
-// printed already).
-void ParseArguments(int count, char** arguments);
+// Nothing when the run goes on. Otherwise prints the messages and the usage text and gives the
+// exit status 2, or, for --version alone, gives 0 (the banner is printed already).
+std::optional<int> ParseArguments(int count, char** arguments, app::RunPaths& paths);

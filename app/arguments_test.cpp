@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
 #include "app/test_environment.h"
 
 namespace {
@@ -20,12 +19,11 @@ struct Outcome {
 };
 
 Outcome Check(std::vector<std::string> args) {
-  std::memset(gConfigPath, 0, sizeof gConfigPath);
-  std::memset(gProgramDir, 0, sizeof gProgramDir);
+  app::RunPaths paths;
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
-  const ArgumentCheck check = CheckArguments(static_cast<int>(argv.size()), argv.data());
-  return {gConfigPath, check.help, check.unrecognised ? check.unrecognised : "",
+  const ArgumentCheck check = CheckArguments(static_cast<int>(argv.size()), argv.data(), paths);
+  return {paths.config, check.help, check.unrecognised ? check.unrecognised : "",
           check.overlongConfig != nullptr, check.defaultTooLong};
 }
 

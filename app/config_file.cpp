@@ -62,24 +62,27 @@ LoopOutcome OpenOutbound(const char* value, bool cut, std::FILE* config, ConfigR
   std::snprintf(run.outboundPath, sizeof run.outboundPath, "%s", value);
   TrimLineEnd(run.outboundPath);
   if (platform::IsSameFile(config, run.outboundPath)) return LoopOutcome::OutboundIsConfig;
-  platform::HoldStopSignals();
-  const int error = run.replacement.Begin(run.outboundPath);
-  if (error == 0) {
-    platform::DeleteWhenStopped(platform::StopFile::Temporary, run.replacement.temporaryPath());
-    run.outbound = run.replacement.stream();
-    std::setvbuf(run.outbound, outboundBuffer, _IOFBF, kOutboundBuffer);
+  int error = 0;
+  {
+    const platform::StopSignalHold hold;
+    error = run.replacement.Begin(run.outboundPath);
+    if (error == 0) {
+      platform::DeleteWhenStopped(platform::StopFile::Temporary, run.replacement.temporaryPath());
+      run.outbound = run.replacement.stream();
+      std::setvbuf(run.outbound, outboundBuffer, _IOFBF, kOutboundBuffer);
+    }
   }
-  platform::ReleaseStopSignals();
   errno = error;
   if (error == EBUSY) return LoopOutcome::OutboundBusy;
   return error == 0 ? LoopOutcome::Done : LoopOutcome::OutboundOpenFailed;
 }
 
-LoopOutcome ExportOne(const char* value, ConfigRun& run, SystemExporter exporter) {
+LoopOutcome ExportOne(const char* value, ConfigRun& run, const SystemExporter& exporter) {
   CopyValue(run.systemValue, sizeof run.systemValue, value);
   TrimLineEnd(run.systemValue);
   errno = 0;
   const std::uint32_t written = exporter(run.systemValue, run.outbound);
+  if (run.exportFailed) return LoopOutcome::ExportFailed;
   run.processed += written;
   // The lines stay in the stream's buffer; a failed write of it marks the stream. Until lines
   // have once reached the file they are flushed at once, so that a file that takes no writes at
@@ -95,7 +98,7 @@ LoopOutcome ExportOne(const char* value, ConfigRun& run, SystemExporter exporter
 }
 
 LoopOutcome HandleLine(const char* line, bool cut, std::FILE* config, ConfigRun& run,
-                       SystemExporter exporter, std::FILE* console) {
+                       const SystemExporter& exporter, std::FILE* console) {
   const char* value = nullptr;
   switch (ClassifyLine(line, &value)) {
     case LineKind::Outbound:
@@ -143,7 +146,7 @@ LineKind ClassifyLine(const char* line, const char** value) {
   return LineKind::Other;
 }
 
-LoopOutcome RunConfigLoop(std::FILE* config, ConfigRun& run, SystemExporter exporter,
+LoopOutcome RunConfigLoop(std::FILE* config, ConfigRun& run, const SystemExporter& exporter,
                           std::FILE* console) {
   char line[kLineField];
   while (std::fgets(line, static_cast<int>(sizeof line), config) != nullptr) {
@@ -166,20 +169,21 @@ bool CloseOutbound(ConfigRun& run) {
   }
   // Held, so that a stop cannot fall between the list put in place and its temporary name
   // forgotten: the handler would delete whatever next holds that name.
-  platform::HoldStopSignals();
-  errno = 0;
-  const int error = run.replacement.Commit();
-  platform::DeleteWhenStopped(platform::StopFile::Temporary, nullptr);
-  run.outbound = nullptr;
-  platform::ReleaseStopSignals();
+  int error = 0;
+  {
+    const platform::StopSignalHold hold;
+    errno = 0;
+    error = run.replacement.Commit();
+    platform::DeleteWhenStopped(platform::StopFile::Temporary, nullptr);
+    run.outbound = nullptr;
+  }
   errno = error;
   return error == 0;
 }
 
 void AbandonOutbound(ConfigRun& run) {
-  platform::HoldStopSignals();
+  const platform::StopSignalHold hold;
   platform::DeleteWhenStopped(platform::StopFile::Temporary, nullptr);
   run.replacement.Abandon();
   run.outbound = nullptr;
-  platform::ReleaseStopSignals();
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "platform/replace_file.h"
 
@@ -26,7 +27,7 @@ LineKind ClassifyLine(const char* line, const char** value);
 
 // What the line loop keeps between lines. The outbound file is written as a replacement (see
 // platform/replace_file.h): its path keeps what it held until CloseOutbound puts the new list in
-// place, and a run that ends any other way (destruction, std::exit, a stop signal) leaves it so.
+// place, and a run that ends any other way (a failure, destruction, a stop signal) leaves it so.
 struct ConfigRun {
   ConfigRun() = default;
   ConfigRun(const ConfigRun&) = delete;
@@ -39,6 +40,7 @@ struct ConfigRun {
   std::uint32_t processed = 0;
   platform::FileReplacement replacement;
   bool outboundTaken = false;  // USER lines have once been flushed into the outbound file
+  bool exportFailed = false;   // set by the exporter: the run cannot go on (its own failure)
 };
 
 enum class LoopOutcome {
@@ -48,14 +50,15 @@ enum class LoopOutcome {
   OutboundWriteFailed,  // a write to the outbound file failed; errno tells why
   OutboundIsConfig,     // the Outbound line names the configuration file itself
   OutboundBusy,         // another process is writing that outbound file
+  ExportFailed,         // the exporter set run.exportFailed
 };
 
 // Writes one system's lines into outbound and returns how many it wrote.
-using SystemExporter = std::uint32_t (*)(const char* systemValue, std::FILE* outbound);
+using SystemExporter = std::function<std::uint32_t(const char* systemValue, std::FILE* outbound)>;
 
 // Runs the line loop over config. Notices go to console. On any outcome but Done the loop stops
 // at once; the outbound stream, if open, stays in run.outbound.
-LoopOutcome RunConfigLoop(std::FILE* config, ConfigRun& run, SystemExporter exporter,
+LoopOutcome RunConfigLoop(std::FILE* config, ConfigRun& run, const SystemExporter& exporter,
                           std::FILE* console);
 
 // Puts the outbound file in place if one is open (flushed and synced first); false (errno set)

@@ -2,142 +2,154 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 #include "app/config_file.h"
 #include "app/environment.h"
 #include "app/export.h"
-#include "app/globals.h"
 #include "app/nodelist_error.h"
 #include "app/open_failure.h"
 #include "app/report.h"
 #include "app/setup.h"
+#include "app/stop_cleanup.h"
 #include "kestrel_version.h"
-#include "nodelist/decimal.h"
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
 
 namespace {
 
+using app::ExportRun;
+
 constexpr char kProgramName[] = "Kestrel";
 // A lock file name: the semaphore directory, an 8.3 name and a task number of up to six digits.
 constexpr std::size_t kLockNameSize = kFDNPathSize + 32;
 
-// Ends the program; std::exit runs the static destructor of gNodelist, which deletes the task
-// lock file.
-[[noreturn]] void Exit(int status) { std::exit(status); }
-
-// A stop deletes the lock file from now on. The lock file name is a DOS path until here; the
-// handler gets the host path, resolved now.
-void DeleteLockFileWhenStopped() {
-  char lockName[kLockNameSize];
-  std::string host;
-  if (!gNodelist.HoldsLockFile()) return;
-  if (gNodelist.LockFilePath(lockName, sizeof lockName) == 0) return;
-  if (platform::ResolvePath(lockName, host) != 0) return;
-  platform::DeleteWhenStopped(platform::StopFile::LockFile, host.c_str());
-}
+// The exit statuses of failures.
+constexpr int kOutboundFailed = 1;
+constexpr int kConfigFailed = 3;
+constexpr int kNodelistFailed = 11;
 
 // The open went on without a task lock file: say so and why.
-void ShowLockNotice() {
-  if (gNodelist.HoldsLockFile()) return;
+void ShowLockNotice(const WatchedNodelist& nodelist) {
+  if (nodelist.HoldsLockFile()) return;
   std::fputs("\nNo task lock file is held: ", stdout);
-  if (gNodelist.lockSlot < 0) {
-    const bool noDirectory = gNodelist.systemDir[0] == '\0';
+  if (nodelist.lockSlot < 0) {
+    const bool noDirectory = nodelist.systemDir[0] == '\0';
     std::fputs(FrontDoorNode::ErrorMeaning(noDirectory ? FrontDoorNode::NoSystemDir
                                                        : FrontDoorNode::NoLockSlot),
                stdout);
     return;
   }
   char lockName[kLockNameSize] = "";
-  gNodelist.LockFilePath(lockName, sizeof lockName);
+  nodelist.LockFilePath(lockName, sizeof lockName);
   std::printf("%s cannot be created: %s", lockName,
-              platform::ErrorText(gNodelist.LockCreateError()));
+              platform::ErrorText(nodelist.LockCreateError()));
 }
 
-void OpenNodelist() {
-  gNodelist.SetNodelistDir(gNodelistPath);
-  gNodelist.SetSystemDir(gSemaphorePath);
+// 0, or the exit status when the nodelist cannot be opened.
+int OpenNodelist(ExportRun& run) {
+  WatchedNodelist& nodelist = run.nodelist;
+  const fdn::SetupPaths& paths = run.paths.setup;
+  nodelist.SetNodelistDir(paths.nodelist);
+  nodelist.SetSystemDir(paths.semaphore);
   const std::int16_t task = TaskFromEnvironment();
-  if (gNodelist.IsClosed()) gNodelist.SetTask(task);
-  // Held, so that a stop cannot fall between the lock file made and its name handed over.
-  platform::HoldStopSignals();
-  if (!gNodelist.Open()) {
-    ShowBanner();
-    ShowOpenFailure(gNodelist, gNodelistPath, gSemaphorePath, stdout);
-    Exit(11);
+  if (nodelist.IsClosed()) nodelist.SetTask(task);
+  {
+    // Held, so that a stop cannot fall between the lock file made and its name handed over.
+    const platform::StopSignalHold hold;
+    if (!nodelist.Open()) {
+      ShowBanner();
+      ShowOpenFailure(nodelist, paths.nodelist, paths.semaphore, stdout);
+      return kNodelistFailed;
+    }
+    app::DeleteLockFileWhenStopped(nodelist);
   }
-  DeleteLockFileWhenStopped();
-  platform::ReleaseStopSignals();
-  ShowLockNotice();
-  gNodelist.StartWatching();
+  ShowLockNotice(nodelist);
+  nodelist.StartWatching();
+  return 0;
 }
 
-std::FILE* OpenConfig() {
-  std::FILE* config = platform::OpenShared(gConfigPath, "r", platform::Share::DenyNone);
+// The configuration file, or null once the failure is told.
+std::FILE* OpenConfig(const ExportRun& run) {
+  std::FILE* config = platform::OpenShared(run.paths.config, "r", platform::Share::DenyNone);
   if (config != nullptr) return config;
   const int error = errno;
   std::fflush(stdout);
   ReportError("Could not open config file", error);
-  ShowDriveHint(gConfigPath);
-  Exit(3);
+  ShowDriveHint(run.paths.config);
+  return nullptr;
 }
 
-[[noreturn]] void FailOutbound(const char* text, const ConfigRun& run) {
+int FailOutbound(const char* text, const ConfigRun& run) {
   const int error = errno;
   std::fflush(stdout);
   ReportError(text, error);
   ShowDriveHint(run.outboundPath);
-  Exit(1);
+  return kOutboundFailed;
 }
 
 // An Outbound line refused before anything is written; format names the path once.
-[[noreturn]] void RefuseOutbound(const char* format, const ConfigRun& run) {
+int RefuseOutbound(const char* format, const ConfigRun& run) {
   std::fflush(stdout);
   std::fputs("Unable to open outbound file: ", stderr);
   std::fprintf(stderr, format, run.outboundPath);
   std::fputc('\n', stderr);
-  Exit(1);
-}
-
-// The run that the export is part of; static, so that std::exit abandons its outbound file.
-ConfigRun& TheRun() {
-  static ConfigRun run;
-  return run;
+  return kOutboundFailed;
 }
 
 // A nodelist fault ends the run: the error named, the outbound file left as it was.
-[[noreturn]] void FailNodelist() {
-  ShowNodelistError(stdout, gNodelist.FaultCode(), gNodelist.FaultPath(),
-                    gNodelist.FaultFileError());
-  const bool replaced = !TheRun().replacement.direct();
-  AbandonOutbound(TheRun());
+int FailNodelist(ExportRun& run) {
+  const WatchedNodelist& nodelist = run.nodelist;
+  ShowNodelistError(stdout, nodelist.FaultCode(), nodelist.FaultPath(),
+                    nodelist.FaultFileError());
+  const bool replaced = !run.config.replacement.direct();
+  AbandonOutbound(run.config);
   if (replaced) std::printf("\nExport stopped; the outbound file is left as it was");
   std::fflush(stdout);
-  Exit(11);
+  return kNodelistFailed;
 }
 
-std::uint32_t ExportOrFail(const char* systemValue, std::FILE* outbound) {
-  const std::uint32_t count = ExportSystem(systemValue, outbound);
-  if (gNodelist.Faulted()) FailNodelist();
-  return count;
-}
-
-void RunLoop(std::FILE* config, ConfigRun& run) {
-  switch (RunConfigLoop(config, run, ExportOrFail, stdout)) {
+// The configuration loop; 0, or the exit status of the failure that stopped it. A nodelist fault
+// stops the loop as a failed write does, and is told as the fault it is.
+int RunLoop(std::FILE* config, ExportRun& run) {
+  WatchedNodelist& nodelist = run.nodelist;
+  ConfigRun& loop = run.config;
+  const SystemExporter exporter = [&nodelist, &loop](const char* systemValue,
+                                                     std::FILE* outbound) {
+    const std::uint32_t count = ExportSystem(nodelist, systemValue, outbound);
+    loop.exportFailed = nodelist.Faulted();
+    return count;
+  };
+  switch (RunConfigLoop(config, loop, exporter, stdout)) {
     case LoopOutcome::Done:
-      return;
+      return 0;
+    case LoopOutcome::ExportFailed:
+      return FailNodelist(run);
     case LoopOutcome::OutboundOpenFailed:
     case LoopOutcome::OutboundTooLong:
-      FailOutbound("Unable to open outbound file", run);
+      return FailOutbound("Unable to open outbound file", run.config);
     case LoopOutcome::OutboundWriteFailed:
-      FailOutbound("Unable to write outbound file", run);
+      return FailOutbound("Unable to write outbound file", run.config);
     case LoopOutcome::OutboundIsConfig:
-      RefuseOutbound("%s is the configuration file", run);
+      return RefuseOutbound("%s is the configuration file", run.config);
     case LoopOutcome::OutboundBusy:
-      RefuseOutbound("another process is writing %s", run);
+      return RefuseOutbound("another process is writing %s", run.config);
   }
+  return 0;
+}
+
+// The loop over the configuration file and the outbound file put in place.
+int ExportConfig(std::FILE* config, ExportRun& run) {
+  const int status = RunLoop(config, run);
+  std::fclose(config);
+  if (status != 0) return status;
+  ConfigRun& outbound = run.config;
+  if (!CloseOutbound(outbound)) return FailOutbound("Unable to write outbound file", outbound);
+  if (outbound.outboundPath[0] == '\0') {
+    std::fputs("\nNo Outbound line in the configuration file: nothing was written", stdout);
+  }
+  std::printf("\n\nProcessed %lu systems to %s", static_cast<unsigned long>(outbound.processed),
+              outbound.outboundPath);
+  return 0;
 }
 
 }  // namespace
@@ -149,17 +161,10 @@ void ShowBanner() {
       kProgramName, kKestrelVersion);
 }
 
-void RunExport() {
-  LoadSetup();
-  OpenNodelist();
-  std::FILE* config = OpenConfig();
-  ConfigRun& run = TheRun();
-  RunLoop(config, run);
-  std::fclose(config);
-  if (!CloseOutbound(run)) FailOutbound("Unable to write outbound file", run);
-  if (run.outboundPath[0] == '\0') {
-    std::fputs("\nNo Outbound line in the configuration file: nothing was written", stdout);
-  }
-  std::printf("\n\nProcessed %lu systems to %s", static_cast<unsigned long>(run.processed),
-              run.outboundPath);
+int RunExport(ExportRun& run) {
+  if (const int status = LoadSetup(run.paths.setup); status != 0) return status;
+  if (const int status = OpenNodelist(run); status != 0) return status;
+  std::FILE* config = OpenConfig(run);
+  if (config == nullptr) return kConfigFailed;
+  return ExportConfig(config, run);
 }

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstring>
 
-#include "app/globals.h"
 #include "app/line_text.h"
 #include "nodelist/decimal.h"
 #include <kestrel/nodelist/nodelist.h>
@@ -119,9 +118,10 @@ void WriteLine(std::FILE* outbound, const SystemLine& line, const char* name,
 
 // Writes the USER line of the match; false, and nothing written, when the nodelist has no sysop
 // name for it (a point without a name would get a mailbox without one) or failed to read it.
-bool WriteUserLine(std::FILE* outbound, const SystemLine& line, FDNFind& find) {
+bool WriteUserLine(WatchedNodelist& nodelist, std::FILE* outbound, const SystemLine& line,
+                   FDNFind& find) {
   const char* sysop = SysopOf(find);
-  if (gNodelist.Faulted()) return false;
+  if (nodelist.Faulted()) return false;
   if (sysop[0] == '\0') {
     std::printf("\nPoint %u:%u/%u.%u has no sysop name, skipped", unsigned{line.zone},
                 unsigned{line.net}, unsigned{line.node}, unsigned{find.point});
@@ -135,17 +135,18 @@ bool WriteUserLine(std::FILE* outbound, const SystemLine& line, FDNFind& find) {
 }
 
 // After a System line that wrote nothing: a notice when the node itself is not in the nodelist.
-void CheckNodeListed(const SystemLine& line) {
+void CheckNodeListed(WatchedNodelist& nodelist, const SystemLine& line) {
   FDNFind node;
-  if (gNodelist.FindNode(node, line.zone, line.net, line.node, 0) == 0) return;
-  if (gNodelist.Faulted()) return;
+  if (nodelist.FindNode(node, line.zone, line.net, line.node, 0) == 0) return;
+  if (nodelist.Faulted()) return;
   std::printf("\nNode %u:%u/%u is not in the nodelist", unsigned{line.zone}, unsigned{line.net},
               unsigned{line.node});
 }
 
 }  // namespace
 
-std::uint32_t ExportSystem(const char* systemValue, std::FILE* outbound) {
+std::uint32_t ExportSystem(WatchedNodelist& nodelist, const char* systemValue,
+                           std::FILE* outbound) {
   if (outbound == nullptr) return 0;
   SystemLine line;
   if (!SplitSystemValue(systemValue, line)) return 0;
@@ -159,16 +160,16 @@ std::uint32_t ExportSystem(const char* systemValue, std::FILE* outbound) {
   // Every step of the walk is checked against the nodelist's error watch: a fault ends the
   // export of the system at once, and the caller ends the run.
   FDNFind find;
-  gNodelist.FindPoints(find, line.zone, line.net, line.node, 1);
+  nodelist.FindPoints(find, line.zone, line.net, line.node, 1);
   std::uint32_t count = 0;
   std::uint32_t matches = 0;
-  while (find.atEnd == 0 && matches < kMostPoints && !gNodelist.Faulted()) {
+  while (find.atEnd == 0 && matches < kMostPoints && !nodelist.Faulted()) {
     ++matches;
-    if (WriteUserLine(outbound, line, find)) ++count;
-    if (gNodelist.Faulted()) break;
-    FrontDoorNode* owner = find.owner != nullptr ? find.owner : &gNodelist;
+    if (WriteUserLine(nodelist, outbound, line, find)) ++count;
+    if (nodelist.Faulted()) break;
+    FrontDoorNode* owner = find.owner != nullptr ? find.owner : &nodelist;
     if (owner->FindNext(find) == 1) break;
   }
-  if (matches == 0 && !gNodelist.Faulted()) CheckNodeListed(line);
+  if (matches == 0 && !nodelist.Faulted()) CheckNodeListed(nodelist, line);
   return count;
 }

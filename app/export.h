@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/watched_nodelist.h"
+
 // Writes the USER lines of one system ("2:250/101 east") into outbound and returns how many it
-// wrote; 0 at once when outbound is null. Uses the program's global nodelist, already open.
-std::uint32_t ExportSystem(const char* systemValue, std::FILE* outbound);
+// wrote; 0 at once when outbound is null. The nodelist is open and watched: a fault it reports
+// ends the system's export at once, and the caller ends the run.
+std::uint32_t ExportSystem(WatchedNodelist& nodelist, const char* systemValue,
+                           std::FILE* outbound);

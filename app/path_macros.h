@@ -1,6 +1,6 @@
 // Path macros in FrontDoor's paths: "$[" name "]" (expanded by nodelist/setup_file.h).
 //
-//   SYSPATH  the current system path field (gSystemPath), as stored
+//   SYSPATH  the system path given, as stored
 //   PADTASK  the TASK variable read as a decimal number, low 16 bits, "%03u"
 //   YYYY     the local year, "%u"
 //   YY       years since 1900, "%02u" (2000 gives 100)
@@ -16,4 +16,4 @@
 // Expands path into output, a field of limit bytes (limit >= 1). The output always ends with a
 // NUL and holds at most limit-1 characters. Returns false when the expansion did not fit and was
 // cut, so that the caller can refuse the path rather than use a shortened one.
-bool ExpandPathMacros(const char* path, char* output, std::size_t limit);
+bool ExpandPathMacros(const char* path, const char* systemPath, char* output, std::size_t limit);

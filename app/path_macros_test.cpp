@@ -5,22 +5,23 @@
 #include <cstring>
 #include <string>
 
-#include "app/globals.h"
 #include "app/test_environment.h"
 
 namespace {
 
+char systemPath[72] = {};  // the system path the expansions take as SYSPATH
+
 std::string Expand(const std::string& path, std::size_t limit = 72, bool* whole = nullptr) {
   char output[200];
   std::memset(output, 'Z', sizeof output);
-  const bool fitted = ExpandPathMacros(path.c_str(), output, limit);
+  const bool fitted = ExpandPathMacros(path.c_str(), systemPath, output, limit);
   if (whole != nullptr) *whole = fitted;
   return output;
 }
 
 TEST(ExpandPathMacros, ExpandsEachMacro) {
   FixedEnvironment env({{"TASK", "3"}, {"path", "lower"}, {"PATH", "UPPER"}});
-  std::strcpy(gSystemPath, "C:\\FD\\");
+  std::strcpy(systemPath, "C:\\FD\\");
   struct Case {
     const char* path;
     const char* expanded;
@@ -42,7 +43,7 @@ TEST(ExpandPathMacros, ExpandsEachMacro) {
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(Expand(c.path), c.expanded) << c.path;
-  gSystemPath[0] = '\0';
+  systemPath[0] = '\0';
 }
 
 TEST(ExpandPathMacros, PadTaskReadsTaskAsADecimalNumber) {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/globals.h"
 #include "app/test_environment.h"
 #include "nodelist/allocation.h"
 #include "test_support/files.h"
@@ -13,16 +12,15 @@
 
 namespace {
 
-void ClearPaths() {
-  std::memset(gSystemPath, 0, sizeof gSystemPath);
-  std::memset(gSemaphorePath, 0, sizeof gSemaphorePath);
-  std::memset(gNodelistPath, 0, sizeof gNodelistPath);
+// SETUP.FD read into fresh paths.
+SetupResult ReadSetup() {
+  fdn::SetupPaths paths;
+  return ::ReadSetup(paths);
 }
 
 class ReadSetupTest : public ::testing::Test {
  protected:
-  void SetUp() override { ClearPaths(); }
-  void TearDown() override { ClearPaths(); }
+  void ClearPaths() { paths_ = {}; }
 
   // Writes SETUP.FD into the temporary directory and reads it with FD pointing there.
   SetupResult Read(const std::vector<std::uint8_t>& setup,
@@ -30,10 +28,11 @@ class ReadSetupTest : public ::testing::Test {
     fdtest::WriteFile(dir_ / "SETUP.FD", setup);
     vars.emplace("FD", dir_.path());
     FixedEnvironment env(vars);
-    return ReadSetup();
+    return ::ReadSetup(paths_);
   }
 
   kestrel_test::TempDir dir_;
+  fdn::SetupPaths paths_;
 };
 
 TEST_F(ReadSetupTest, ReadsAndExpandsTheThreePaths) {
@@ -42,9 +41,9 @@ TEST_F(ReadSetupTest, ReadsAndExpandsTheThreePaths) {
            {{"TASK", "12"}});
   ASSERT_EQ(r.status, SetupStatus::Ok);
   EXPECT_EQ(std::string(r.fileName), dir_.path() + "\\SETUP.FD");
-  EXPECT_STREQ(gSystemPath, "C:\\FD\\");
-  EXPECT_STREQ(gSemaphorePath, "C:\\SEM012\\");
-  EXPECT_STREQ(gNodelistPath, "C:\\FD\\NODELIST\\");
+  EXPECT_STREQ(paths_.system, "C:\\FD\\");
+  EXPECT_STREQ(paths_.semaphore, "C:\\SEM012\\");
+  EXPECT_STREQ(paths_.nodelist, "C:\\FD\\NODELIST\\");
 }
 
 TEST_F(ReadSetupTest, SysPathGivesTheExpandedSystemPathToTheOthers) {
@@ -52,16 +51,16 @@ TEST_F(ReadSetupTest, SysPathGivesTheExpandedSystemPathToTheOthers) {
   const SetupResult r =
       Read(fdtest::EncodeSetup("C:\\$[DD]\\$[SYSPATH]", "$[SYSPATH]SEM", "$[SYSPATH]NL"));
   ASSERT_EQ(r.status, SetupStatus::Ok);
-  EXPECT_STREQ(gSystemPath, "C:\\05\\C:\\$[DD]\\$[SYSPATH]");
-  EXPECT_STREQ(gSemaphorePath, "C:\\05\\C:\\$[DD]\\$[SYSPATH]SEM");
-  EXPECT_STREQ(gNodelistPath, "C:\\05\\C:\\$[DD]\\$[SYSPATH]NL");
+  EXPECT_STREQ(paths_.system, "C:\\05\\C:\\$[DD]\\$[SYSPATH]");
+  EXPECT_STREQ(paths_.semaphore, "C:\\05\\C:\\$[DD]\\$[SYSPATH]SEM");
+  EXPECT_STREQ(paths_.nodelist, "C:\\05\\C:\\$[DD]\\$[SYSPATH]NL");
 }
 
 TEST_F(ReadSetupTest, AnEmptySemaphorePathTakesTheSystemPath) {
   for (const char* semaphore : {"", "$[NOSUCH]"}) {
     ClearPaths();
     ASSERT_EQ(Read(fdtest::EncodeSetup("C:\\FD\\", semaphore, "C:\\NL\\")).status, SetupStatus::Ok);
-    EXPECT_STREQ(gSemaphorePath, "C:\\FD\\") << semaphore;
+    EXPECT_STREQ(paths_.semaphore, "C:\\FD\\") << semaphore;
   }
 }
 
@@ -80,7 +79,7 @@ TEST_F(ReadSetupTest, SizesOfTheFile) {
     EXPECT_EQ(r.status, c.status) << c.size;
     if (c.status == SetupStatus::TooShort) {
       EXPECT_EQ(r.bytesRead, c.size);
-      EXPECT_STREQ(gNodelistPath, "") << "nothing taken from a short file";
+      EXPECT_STREQ(paths_.nodelist, "") << "nothing taken from a short file";
     }
   }
 }
@@ -108,7 +107,7 @@ TEST_F(ReadSetupTest, PathsMustFitTheirFieldAsReadAndExpanded) {
     EXPECT_EQ(r.status, c.status) << c.system << " | " << c.semaphore << " | " << c.nodelist;
     EXPECT_STREQ(r.pathName, c.pathName);
   }
-  EXPECT_EQ(std::strlen(gNodelistPath), 71u);
+  EXPECT_EQ(std::strlen(paths_.nodelist), 71u);
 }
 
 TEST(ReadSetup, NameOfTheFileFromFd) {

@@ -1,26 +1,10 @@
 #include "app/watched_nodelist.h"
 
-#include <cstring>
-
+#include "app/stop_cleanup.h"
 #include "platform/stop_signals.h"
 
 WatchedNodelist::~WatchedNodelist() {
-  platform::HoldStopSignals();
-  platform::DeleteWhenStopped(platform::StopFile::LockFile, nullptr);
+  const platform::StopSignalHold hold;
+  app::ForgetLockFileWhenStopped();
   Close();
-  platform::ReleaseStopSignals();
 }
-
-std::int16_t WatchedNodelist::OnError(std::int16_t code) {
-  if (watching_ && faultCode_ == 0 && code != 0) {
-    faultCode_ = code;
-    if (const FDNFile* file = ErrorFile(code)) {
-      std::memcpy(faultPath_, file->path, sizeof faultPath_);
-      faultPath_[sizeof faultPath_ - 1] = '\0';
-      faultFileError_ = file->lastError;
-    }
-  }
-  return FDNCachedNode::OnError(code);
-}
-
-void WatchedNodelist::StartWatching() { watching_ = true; }

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
   auto nodelist = kestrel::Nodelist::OpenSetup(argv[1]);
   if (!nodelist) return std::cerr << nodelist.error().Message() << '\n', 11;
   auto node = kestrel::Address::Parse(argv[2], kestrel::AddressForm::Node);
-  if (!node) return std::cerr << node.error() << '\n', 2;
+  if (!node) return std::cerr << node.error().Message() << '\n', 2;
   for (const kestrel::Node& point : nodelist->Points(*node)) {
     std::cout << point.address.ToString() << "  " << point.sysop << '\n';
   }

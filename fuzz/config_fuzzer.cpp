@@ -22,7 +22,7 @@
 #include "app/driver.h"
 #include "app/environment.h"
 #include "app/export.h"
-#include "app/globals.h"
+#include "app/run.h"
 #include "app/path_macros.h"
 #include "app/setup.h"
 #include "fuzz/fuzz_support.h"
@@ -46,9 +46,9 @@ struct Setup {
     std::filesystem::create_directories(nodelist);
     std::filesystem::create_directories(work);
     fdtest::WriteNodelist(nodelist, list);
-    gNodelist.SetNodelistDir(nodelist.c_str());
-    gNodelist.options = static_cast<std::uint16_t>(gNodelist.options | FrontDoorNode::NoLockFile);
-    if (gNodelist.Open() != 1) fuzz::Finding("the writer's directory does not open");
+    watched.SetNodelistDir(nodelist.c_str());
+    watched.options = static_cast<std::uint16_t>(watched.options | FrontDoorNode::NoLockFile);
+    if (watched.Open() != 1) fuzz::Finding("the writer's directory does not open");
     // Outbound values are kept to names on drive C:, which is the work directory.
     setenv("KESTREL_DRIVE_C", work.c_str(), 1);
     console = std::fopen("/dev/null", "w");
@@ -63,6 +63,7 @@ struct Setup {
   std::string work = fuzz::ScratchDir() + "config/";
   std::map<std::string, std::string, std::less<>> environment;
   std::FILE* console = nullptr;
+  WatchedNodelist watched;
 };
 
 void TakeEnvironment(Setup& setup, std::string_view text) {
@@ -87,8 +88,9 @@ constexpr std::uint32_t kEntries = 8;
 
 // The export of one System line, which walks the points of its node: a walk that reports more
 // lines than the nodelist has entries is a finding.
-std::uint32_t CheckedExport(const char* systemValue, std::FILE* outbound) {
-  const std::uint32_t lines = ExportSystem(systemValue, outbound);
+std::uint32_t CheckedExport(WatchedNodelist& nodelist, const char* systemValue,
+                            std::FILE* outbound) {
+  const std::uint32_t lines = ExportSystem(nodelist, systemValue, outbound);
   if (lines > kEntries) fuzz::Finding("export past the entries of its nodelist", lines);
   return lines;
 }
@@ -138,13 +140,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteFile(setupPath, parts[0]);
   TakeEnvironment(setup, parts.size() > 1 ? parts[1] : std::string_view{});
 
-  const SetupResult result = ReadSetup();
+  fdn::SetupPaths paths;
+  const SetupResult result = ReadSetup(paths);
   if (result.status != SetupStatus::Ok) ShowSetupProblem(result, setup.console);
   TaskFromEnvironment();
   for (const auto& [name, value] : setup.environment) {
-    for (std::size_t limit : {std::size_t{1}, std::size_t{8}, kPathField}) {
-      char expanded[kPathField];
-      ExpandPathMacros(value.c_str(), expanded, limit);
+    for (std::size_t limit : {std::size_t{1}, std::size_t{8}, app::kPathField}) {
+      char expanded[app::kPathField];
+      ExpandPathMacros(value.c_str(), paths.system, expanded, limit);
     }
   }
 
@@ -153,7 +156,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::FILE* config = std::fopen(configPath.c_str(), "rb");
   if (config == nullptr) fuzz::Finding("cannot read the scratch configuration");
   ConfigRun run;
-  RunConfigLoop(config, run, CheckedExport, setup.console);
+  RunConfigLoop(
+      config, run,
+      [](const char* systemValue, std::FILE* outbound) {
+        return CheckedExport(setup.watched, systemValue, outbound);
+      },
+      setup.console);
   std::fclose(config);
   CloseOutbound(run);
   if (run.outboundPath[0] != '\0' && std::strpbrk(run.outboundPath + 2, "/\\:") != nullptr) {

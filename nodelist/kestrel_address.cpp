@@ -1,5 +1,6 @@
 // Addresses of the modern layer as text: "z:n/f.p".
 #include <string>
+#include <utility>
 
 #include <kestrel/nodelist/kestrel.h>
 
@@ -23,9 +24,16 @@ const char* Shape(AddressForm form) {
   return "";
 }
 
+// A refusal: a text that is no address has no library code.
+Error Refusal(std::string meaning) {
+  Error error;
+  error.meaning = std::move(meaning);
+  return error;
+}
+
 }  // namespace
 
-Result<Address, std::string> Address::Parse(std::string_view text, AddressForm form) {
+Result<Address> Address::Parse(std::string_view text, AddressForm form) {
   const std::string quoted = "'" + std::string(text) + "'";
   const std::string notShape = quoted + " is not " + Shape(form);
   const std::size_t parts = form == AddressForm::Zone ? 1 : form == AddressForm::Net ? 2 : 3;
@@ -40,23 +48,23 @@ Result<Address, std::string> Address::Parse(std::string_view text, AddressForm f
       if (value <= 65535) value = value * 10 + static_cast<unsigned long>(text[at] - '0');
       ++at;
     }
-    if (at == first) return notShape;
+    if (at == first) return Refusal(notShape);
     if (value > 65535) {
-      return std::string(kPartNames[count]) + " number " +
-             std::string(text.substr(first, at - first)) + " in " + quoted +
-             " is out of range (0 to 65535)";
+      return Refusal(std::string(kPartNames[count]) + " number " +
+                     std::string(text.substr(first, at - first)) + " in " + quoted +
+                     " is out of range (0 to 65535)");
     }
     numbers[count++] = static_cast<std::uint16_t>(value);
     if (at == text.size()) break;
     const bool pointAllowed = form == AddressForm::Full && count == 3;
     if (count < parts || pointAllowed) {
-      if (text[at] != separators[count - 1]) return notShape;
+      if (text[at] != separators[count - 1]) return Refusal(notShape);
       ++at;
       continue;
     }
-    return notShape;
+    return Refusal(notShape);
   }
-  if (count < parts) return notShape;
+  if (count < parts) return Refusal(notShape);
   return Address{numbers[0], numbers[1], numbers[2], numbers[3]};
 }
 

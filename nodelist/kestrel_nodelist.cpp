@@ -1,7 +1,7 @@
 // The owning nodelist of the modern layer, its walks and its record values, on the classic
-// searches. Every classic call is watched through the error hook: a code reported during a search
-// or a record read becomes a Failure, one reported during a phone translation its Dialling's
-// problem.
+// searches. Every classic call is watched through the error hook (nodelist/error_watch.h): a code
+// reported during a lookup, a translation or the open becomes the call's Error, one reported
+// while a walk steps a Failure.
 #include <cstring>
 #include <string>
 #include <utility>
@@ -9,6 +9,7 @@
 
 #include "nodelist/bytes.h"
 #include <kestrel/nodelist/kestrel.h>
+#include "nodelist/error_watch.h"
 #include "nodelist/layout.h"
 #include "nodelist/setup_file.h"
 #include "platform/platform.h"
@@ -17,16 +18,7 @@ namespace kestrel {
 
 namespace {
 
-// The classic object with an error hook that remembers what each operation reported.
-class WatchedNode : public FrontDoorNode {
- public:
-  using FrontDoorNode::FrontDoorNode;
-  std::int16_t OnError(std::int16_t code) override {
-    seen.push_back(code);
-    return FrontDoorNode::OnError(code);
-  }
-  std::vector<std::int16_t> seen;
-};
+using WatchedNode = fdn::ErrorWatch<FrontDoorNode>;
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
@@ -41,30 +33,41 @@ Error PlainError(const std::string& file, std::string meaning, int systemError =
   return error;
 }
 
-Error DescribeSetup(const std::string& file, const fdn::SetupOutcome& outcome) {
-  const std::string limit = std::to_string(fdn::kSetupPathField - 1);
-  switch (outcome.status) {
+SetupProblem ProblemOf(fdn::SetupStatus status) {
+  switch (status) {
     case fdn::SetupStatus::Ok:
-      break;
+      return SetupProblem::None;
     case fdn::SetupStatus::NoMemory:
-      return PlainError(file, "no memory to read SETUP.FD");
+      return SetupProblem::NoMemory;
     case fdn::SetupStatus::CannotOpen:
-      return PlainError(file, "SETUP.FD cannot be opened", outcome.errorNumber);
+      return SetupProblem::CannotOpen;
     case fdn::SetupStatus::FdTooLong:
-      return PlainError(file, "the SETUP.FD name is longer than " + limit + " characters");
+      return SetupProblem::NameTooLong;
     case fdn::SetupStatus::TooShort:
-      return PlainError(file, "SETUP.FD is too short: " + std::to_string(outcome.bytesRead) +
-                                  " of " + std::to_string(fdn::kSetupSize) + " bytes");
+      return SetupProblem::TooShort;
     case fdn::SetupStatus::PathTooLong:
-      return PlainError(file, std::string("SETUP.FD holds a ") + outcome.pathName +
-                                  " path longer than " + limit + " characters");
+      return SetupProblem::PathTooLong;
     case fdn::SetupStatus::ExpandedTooLong:
-      return PlainError(file, std::string("the ") + outcome.pathName + " path " +
-                                  outcome.pathAsRead + " is longer than " + limit +
-                                  " characters once expanded");
+      return SetupProblem::ExpandedTooLong;
   }
-  return PlainError(file, "SETUP.FD cannot be read");
+  return SetupProblem::None;
 }
+
+// The failure of a SETUP.FD read, in the programs' words (nodelist/setup_file.h).
+Error DescribeSetup(const std::string& file, const fdn::SetupOutcome& outcome) {
+  Error error = PlainError(file, fdn::SetupProblemText(outcome), outcome.errorNumber);
+  error.setup = ProblemOf(outcome.status);
+  return error;
+}
+
+// The drive map and code page that the options give, for every path and name from now on.
+void ApplyPlatformOptions(const OpenOptions& options) {
+  if (options.drives) platform::SetDriveMap(*options.drives);
+  if (options.codePage) platform::SetCodePage(*options.codePage);
+}
+
+// A failure of a call that can return it: the last code the operation reported.
+Error LastError(const WatchedNode& node) { return Error::Of(node, node.seen.back()); }
 
 }  // namespace
 
@@ -75,49 +78,50 @@ struct Nodelist::State {
                                         (options.lockFile ? 0 : FrontDoorNode::NoLockFile)),
              options.task) {}
 
-  // Runs a classic operation; a code it reports is thrown as a Failure.
+  // Runs a classic operation; a code it reports is thrown as a Failure (inside a range).
   template <class Operation>
   auto Checked(Operation operation) {
     node.seen.clear();
     auto result = operation();
-    if (!node.seen.empty()) throw Failure(Error::Of(node, node.seen.back()));
+    if (!node.seen.empty()) throw Failure(LastError(node));
     return result;
   }
 
-  // A translation by the classic object: its cost, or the problem it reported. A missing
+  // A translation by the classic object: its cost, or the failure it reported. A missing
   // country code leaves the cost standing.
   template <class Translation>
-  Dialling Translate(Translation translation) {
+  Result<Dialling> Translate(Translation translation) {
     Dialling dialling;
     char dialable[kDialableSize] = {};
     node.seen.clear();
-    const std::int16_t cost = translation(dialable);
+    dialling.cost = translation(dialable);
     dialling.dialable = dialable;
-    dialling.cost = cost;
     for (std::int16_t code : node.seen) {
-      const bool noCountry = code == FrontDoorNode::NoCountryCode;
-      if (!noCountry) dialling.cost.reset();
-      // A failure of the translation says more than the missing country code before it.
-      if (!noCountry || !dialling.problem) dialling.problem = Error::Of(node, code);
+      if (code == FrontDoorNode::NoCountryCode) {
+        dialling.noCountryCode = true;
+        continue;
+      }
+      Error failure = Error::Of(node, code);
+      node.seen.clear();
+      return failure;
     }
     node.seen.clear();
     return dialling;
   }
 
-  Node Read(FDNFind& find) {
-    Node value;
+  // The record of the entry find stands at; false when a read of it reported a code.
+  bool Read(FDNFind& find, Node& value) {
     value.address = {find.zone, find.net, find.node, find.point};
-    Checked([&] {
-      value.system = Text(find.SystemName());
-      value.location = Text(find.Location());
-      value.sysop = Text(find.SysopName());
-      value.phone = Text(find.Phone());
-      value.speed = find.Speed();
-      value.flags = Text(find.ModemFlags());
-      return 0;
-    });
-    value.dialling = Translate([&](char* out) { return find.TranslatePhone(out); });
-    return value;
+    value.record_ = find.recordRef;
+    value.stamp_ = find.stamp;
+    node.seen.clear();
+    value.system = Text(find.SystemName());
+    value.location = Text(find.Location());
+    value.sysop = Text(find.SysopName());
+    value.phone = Text(find.Phone());
+    value.speed = find.Speed();
+    value.flags = Text(find.ModemFlags());
+    return node.seen.empty();
   }
 
   WatchedNode node;
@@ -132,6 +136,7 @@ Nodelist::~Nodelist() = default;  // the classic destructor closes and deletes t
 
 Result<Nodelist> Nodelist::Open(const std::string& nodelistDir, const std::string& systemDir,
                                 OpenOptions options) {
+  ApplyPlatformOptions(options);
   auto state = std::make_unique<State>(nodelistDir, systemDir, options);
   WatchedNode& node = state->node;
   if (node.Open() == 0 || node.IsClosed()) {
@@ -144,28 +149,44 @@ Result<Nodelist> Nodelist::Open(const std::string& nodelistDir, const std::strin
   return Nodelist(std::move(state));
 }
 
-Result<Nodelist> Nodelist::OpenSetup(const std::string& setupFile, OpenOptions options) {
-  fdn::SetupOutcome outcome;
+Result<Setup> Nodelist::ReadSetup(const SetupSource& source, const OpenOptions& options) {
+  const fdn::EnvLookup env = [&options](const char* name) -> const char* {
+    return options.environment ? options.environment(name) : nullptr;
+  };
+  ApplyPlatformOptions(options);
   fdn::SetupPaths paths;
-  if (setupFile.size() >= fdn::kSetupPathField) {
-    outcome.status = fdn::SetupStatus::FdTooLong;
-  } else {
-    outcome = fdn::ReadSetupFile(setupFile.c_str(), paths, platform::GetEnv);
-  }
-  if (outcome.status != fdn::SetupStatus::Ok) return DescribeSetup(setupFile, outcome);
-  return Open(paths.nodelist, paths.semaphore, options);
+  const fdn::SetupOutcome outcome =
+      !source.file.empty() ? fdn::ReadSetupFile(source.file.c_str(), paths, env)
+                           : fdn::FindSetupFile(source.fd ? source.fd->c_str() : nullptr, paths, env);
+  const std::string file = !source.file.empty() ? source.file : outcome.fileName;
+  if (outcome.status != fdn::SetupStatus::Ok) return DescribeSetup(file, outcome);
+  return Setup{file, paths.system, paths.semaphore, paths.nodelist};
+}
+
+Result<Nodelist> Nodelist::OpenSetup(const SetupSource& source, OpenOptions options) {
+  const Result<Setup> setup = ReadSetup(source, options);
+  if (!setup) return setup.error();
+  return Open(setup->nodelist, setup->semaphore, std::move(options));
+}
+
+Result<Nodelist> Nodelist::OpenSetup(const std::string& setupFile, OpenOptions options) {
+  return OpenSetup(SetupSource{setupFile, std::nullopt}, std::move(options));
 }
 
 FrontDoorNode& Nodelist::classic() { return state_->node; }
 
 // --- Lookups -----------------------------------------------------------------------------------
 
-std::optional<Node> Nodelist::Find(const Address& a) {
+Result<std::optional<Node>> Nodelist::Find(const Address& a) {
+  WatchedNode& node = state_->node;
   FDNFind find;
-  const int found =
-      state_->Checked([&] { return state_->node.FindNode(find, a.zone, a.net, a.node, a.point); });
-  if (found != 0) return std::nullopt;
-  return state_->Read(find);
+  node.seen.clear();
+  const int found = node.FindNode(find, a.zone, a.net, a.node, a.point);
+  if (!node.seen.empty()) return LastError(node);
+  if (found != 0) return std::optional<Node>();
+  Node value;
+  if (!state_->Read(find, value)) return LastError(node);
+  return std::optional<Node>(std::move(value));
 }
 
 Walk Nodelist::Zones() {
@@ -193,19 +214,15 @@ Walk Nodelist::Sysop(std::string_view name) {
   });
 }
 
-Dialling Nodelist::Dial(std::string_view number) {
+Result<Dialling> Nodelist::Dial(std::string_view number) {
   const std::string text(number);
   if (text.size() > fdn::kPhoneMax) {
-    Dialling refused;
-    refused.problem = PlainError(
-        "", "a phone number has at most " + std::to_string(fdn::kPhoneMax) + " characters");
-    return refused;
+    return PlainError("", "a phone number has at most " + std::to_string(fdn::kPhoneMax) +
+                              " characters");
   }
   if (text == "DOM" || text == "INTL") {
     // The translation would take these as the names of the two default rules.
-    Dialling refused;
-    refused.problem = PlainError("", text + " names a default rule, not a phone number");
-    return refused;
+    return PlainError("", text + " names a default rule, not a phone number");
   }
   FrontDoorNode& node = state_->node;
   const std::uint32_t root = fdn::GetLE32(node.phoneHeader + fdn::kHeaderRootPage);
@@ -217,6 +234,18 @@ Dialling Nodelist::Dial(std::string_view number) {
     }
     return node.TranslateNumber(text.c_str(), out, root);
   });
+}
+
+Result<Dialling> Nodelist::Dial(const Node& value) {
+  FDNFind find;
+  find.owner = &state_->node;
+  find.zone = value.address.zone;
+  find.net = value.address.net;
+  find.node = value.address.node;
+  find.point = value.address.point;
+  find.recordRef = value.record_;
+  find.stamp = value.stamp_;
+  return state_->Translate([&](char* out) { return find.TranslatePhone(out); });
 }
 
 // --- Walks -------------------------------------------------------------------------------------
@@ -232,7 +261,9 @@ Walk::iterator& Walk::iterator::operator++() {
 
 void Walk::iterator::Take(int found) {
   done_ = found != 0;
-  if (!done_) current_ = state_->Read(find_);
+  if (done_) return;
+  current_ = Node();
+  if (!state_->Read(find_, current_)) throw Failure(LastError(state_->node));
 }
 
 }  // namespace kestrel

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "test_support/files.h"
 #include "test_support/open_fixture.h"
 #include "test_support/search_fixture.h"
@@ -148,7 +149,9 @@ TEST(ModernRanges, FindGivesTheWholeRecord) {
   }
   SearchDir dir(list);
   kestrel::Nodelist modern = OpenOrFail(dir.dir.path());
-  const std::optional<kestrel::Node> node = modern.Find({2, 250, 1, 0});
+  const kestrel::Result<std::optional<kestrel::Node>> found = modern.Find({2, 250, 1, 0});
+  ASSERT_TRUE(found) << found.error().Message();
+  const std::optional<kestrel::Node>& node = *found;
   ASSERT_TRUE(node.has_value());
   EXPECT_EQ(node->address, (kestrel::Address{2, 250, 1, 0}));
   EXPECT_EQ(node->system, "Lantern Point");
@@ -157,22 +160,26 @@ TEST(ModernRanges, FindGivesTheWholeRecord) {
   EXPECT_EQ(node->phone, "49-40-555-0101");
   EXPECT_EQ(node->speed, 9600);
   EXPECT_EQ(node->flags, "CM,XA");
-  EXPECT_EQ(node->dialling.dialable, "040-555-0101");
-  EXPECT_EQ(node->dialling.cost, 2);
-  EXPECT_FALSE(node->dialling.problem.has_value());
-  const std::optional<kestrel::Node> fromFda = modern.Find({2, 250, 2, 0});
-  ASSERT_TRUE(fromFda.has_value());
-  EXPECT_EQ(fromFda->sysop, "Greta Ostrand");
-  EXPECT_FALSE(modern.Find({2, 250, 3, 0}).has_value());
+  const kestrel::Result<kestrel::Dialling> dialling = modern.Dial(*node);
+  ASSERT_TRUE(dialling) << dialling.error().Message();
+  EXPECT_EQ(dialling->dialable, "040-555-0101");
+  EXPECT_EQ(dialling->cost, 2);
+  EXPECT_FALSE(dialling->noCountryCode);
+  const auto fromFda = modern.Find({2, 250, 2, 0});
+  ASSERT_TRUE(fromFda && fromFda->has_value());
+  EXPECT_EQ((*fromFda)->sysop, "Greta Ostrand");
+  const auto none = modern.Find({2, 250, 3, 0});
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->has_value());
 
-  const kestrel::Dialling abroad = modern.Dial("1-212-555");
-  EXPECT_EQ(abroad.dialable, "001-212-555");
-  EXPECT_EQ(abroad.cost, 9);
+  const kestrel::Result<kestrel::Dialling> abroad = modern.Dial("1-212-555");
+  ASSERT_TRUE(abroad);
+  EXPECT_EQ(abroad->dialable, "001-212-555");
+  EXPECT_EQ(abroad->cost, 9);
   for (const char* refused : {"DOM", "INTL", "12345678901234567890123456789012345678901"}) {
-    const kestrel::Dialling d = modern.Dial(refused);
-    EXPECT_FALSE(d.cost.has_value()) << refused;
-    ASSERT_TRUE(d.problem.has_value()) << refused;
-    EXPECT_EQ(d.problem->code, 0) << refused;
+    const kestrel::Result<kestrel::Dialling> d = modern.Dial(refused);
+    ASSERT_FALSE(d) << refused;
+    EXPECT_EQ(d.error().code, 0) << refused;
   }
 }
 
@@ -182,11 +189,11 @@ TEST(ModernRanges, WithoutACountryCodeTheCostStandsAndNothingIsDialable) {
   list.phoneRules = {{"DOM", "0", 2}, {"INTL", "00", 9}};
   SearchDir dir(list);
   kestrel::Nodelist modern = OpenOrFail(dir.dir.path());
-  const kestrel::Dialling d = modern.Dial("1-212-555");
-  EXPECT_EQ(d.dialable, "");
-  EXPECT_EQ(d.cost, 9);
-  ASSERT_TRUE(d.problem.has_value());
-  EXPECT_EQ(d.problem->code, FrontDoorNode::NoCountryCode);
+  const kestrel::Result<kestrel::Dialling> d = modern.Dial("1-212-555");
+  ASSERT_TRUE(d) << d.error().Message();
+  EXPECT_EQ(d->dialable, "");
+  EXPECT_EQ(d->cost, 9);
+  EXPECT_TRUE(d->noCountryCode);
 }
 
 // --- Failures -------------------------------------------------------------------------------
@@ -214,7 +221,8 @@ TEST(ModernFailures, OpenSetupReadsTheDirectoriesFromSetupFd) {
     auto opened = kestrel::Nodelist::OpenSetup(setup, {.task = 3});
     ASSERT_TRUE(opened) << opened.error().Message();
     EXPECT_EQ(dirs.SystemFiles(), std::vector<std::string>{"FDNODE0.3"});
-    EXPECT_TRUE(opened->Find({2, 280, 1, 0}).has_value());
+    const auto found = opened->Find({2, 280, 1, 0});
+    EXPECT_TRUE(found && found->has_value());
   }
   EXPECT_TRUE(dirs.SystemFiles().empty());
 
@@ -222,11 +230,56 @@ TEST(ModernFailures, OpenSetupReadsTheDirectoriesFromSetupFd) {
   const auto shortSetup = kestrel::Nodelist::OpenSetup(setup);
   ASSERT_FALSE(shortSetup);
   EXPECT_EQ(shortSetup.error().code, 0);
-  EXPECT_EQ(shortSetup.error().meaning, "SETUP.FD is too short: 100 of 14699 bytes");
+  EXPECT_EQ(shortSetup.error().meaning, setup + " is too short: 100 of 14699 bytes");
+  EXPECT_EQ(shortSetup.error().setup, kestrel::SetupProblem::TooShort);
   EXPECT_EQ(shortSetup.error().file, setup);
   const auto missing = kestrel::Nodelist::OpenSetup(setupDir / "NOSUCH.FD");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().systemError, ENOENT);
+}
+
+// SETUP.FD found as the programs find it, through a drive letter, with its macros' variables:
+// everything comes from the options, nothing from the process environment.
+TEST(ModernFailures, ReadSetupTakesTheDriveMapAndVariablesFromTheOptions) {
+  kestrel_test::NodelistDirs dirs;
+  const kestrel_test::TempDir drive;
+  std::filesystem::create_directories(drive / "fd");
+  fdtest::WriteFile(drive / "fd/SETUP.FD",
+                    fdtest::EncodeSetup("C:\\FD\\", "", dirs.nodelist() + "/$[SUFFIX]"));
+  ASSERT_EQ(std::getenv("KESTREL_DRIVE_C"), nullptr);
+  kestrel::OpenOptions options;
+  options.drives = kestrel::DriveMap{};
+  (*options.drives)['C' - 'A'] = drive.path();
+  options.environment = [](const char* name) -> const char* {
+    return std::string(name) == "SUFFIX" ? "." : nullptr;
+  };
+  options.lockFile = false;
+  struct Case {
+    kestrel::SetupSource source;
+    std::string file;  // the SETUP.FD name read
+  } cases[] = {
+      {{"", "C:\\FD"}, "C:\\FD\\SETUP.FD"},
+      {{"", "C:/FD/"}, "C:/FD/SETUP.FD"},
+      {{"c:\\fd\\setup.fd", std::nullopt}, "c:\\fd\\setup.fd"},
+  };
+  for (const Case& c : cases) {
+    const auto setup = kestrel::Nodelist::ReadSetup(c.source, options);
+    ASSERT_TRUE(setup) << c.file << ": " << setup.error().Message();
+    EXPECT_EQ(setup->file, c.file);
+    EXPECT_EQ(setup->system, "C:\\FD\\");
+    EXPECT_EQ(setup->semaphore, "C:\\FD\\");
+    EXPECT_EQ(setup->nodelist, dirs.nodelist() + "/.");
+    auto opened = kestrel::Nodelist::OpenSetup(c.source, options);
+    ASSERT_TRUE(opened) << opened.error().Message();
+  }
+  // Without the drive the name leads nowhere.
+  options.drives = kestrel::DriveMap{};
+  const auto unmapped = kestrel::Nodelist::ReadSetup({"", "C:\\FD"}, options);
+  ASSERT_FALSE(unmapped);
+  EXPECT_EQ(unmapped.error().setup, kestrel::SetupProblem::CannotOpen);
+  EXPECT_EQ(unmapped.error().file, "C:\\FD\\SETUP.FD");
+  EXPECT_EQ(unmapped.error().systemError, ENOENT);
+  platform::SetDriveMap(std::nullopt);
 }
 
 // A nodelist of several levels whose every page but the root is damaged (count 0): the root is
@@ -295,7 +348,8 @@ TEST(ModernOwnership, ClosedAndUnlockedOnEveryPath) {
     kestrel::Nodelist first = open();
     kestrel::Nodelist moved = std::move(first);
     EXPECT_EQ(dirs.SystemFiles(), held) << "a move keeps the one open nodelist";
-    EXPECT_TRUE(moved.Find({2, 280, 1, 0}).has_value());
+    const auto found = moved.Find({2, 280, 1, 0});
+    EXPECT_TRUE(found && found->has_value());
   }
   closed("moved");
 
@@ -344,7 +398,7 @@ TEST(ModernAddress, ParsesAndPrints) {
   };
   for (const Case& c : good) {
     const auto parsed = kestrel::Address::Parse(c.text, c.form);
-    ASSERT_TRUE(parsed) << c.text << ": " << parsed.error();
+    ASSERT_TRUE(parsed) << c.text << ": " << parsed.error().Message();
     EXPECT_EQ(*parsed, c.address) << c.text;
   }
   EXPECT_EQ((kestrel::Address{2, 250, 101, 0}).ToString(), "2:250/101.0");
@@ -370,7 +424,7 @@ TEST(ModernAddress, ParsesAndPrints) {
   for (const Bad& b : bad) {
     const auto parsed = kestrel::Address::Parse(b.text, b.form);
     ASSERT_FALSE(parsed) << b.text;
-    EXPECT_NE(parsed.error().find(b.says), std::string::npos) << parsed.error();
+    EXPECT_NE(parsed.error().meaning.find(b.says), std::string::npos) << parsed.error().meaning;
   }
 }
 

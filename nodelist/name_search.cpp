@@ -109,16 +109,18 @@ int NameStep(FrontDoorNode& self, FDNFind& find) {
 std::uint8_t FrontDoorNode::UpCase(std::uint8_t c) {
   if (c >= 'a' && c <= 'z') return static_cast<std::uint8_t>(c - 32);
   if (c <= 127) return c;
-  static std::uint8_t table[256];
+  // The upper halves of the code page in use (platform::NodelistCodePage), built again when a
+  // program sets another one.
+  static std::uint8_t table[128];
   static bool built = false;
-  if (!built) {
-    for (int i = 0; i < 256; ++i) table[i] = static_cast<std::uint8_t>(i);
-    for (int i = 'a'; i <= 'z'; ++i) table[i] = static_cast<std::uint8_t>(i - 32);
-    std::uint8_t upper[128];
-    if (platform::UpperCaseTable(upper)) std::memcpy(table + 128, upper, sizeof upper);
+  static int builtFor = 0;
+  const int codePage = platform::NodelistCodePage();
+  if (!built || codePage != builtFor) {
+    platform::UpperCaseTableFor(codePage, table);
+    builtFor = codePage;
     built = true;
   }
-  return table[c];
+  return table[c - 128];
 }
 
 FDNRecordRef FrontDoorNode::SearchNameIndex(const char* nameKey, std::uint32_t startPage,

@@ -60,6 +60,20 @@ TEST(UpCase, AsciiLettersAndTheCodePageAboveOneHundredTwentySeven) {
   EXPECT_EQ(FrontDoorNode::UpCase(0x84), 0x8E);  // a umlaut in code page 437
 }
 
+// A code page that a program sets takes the place of KESTREL_CODEPAGE's, and the one after it
+// takes its place again: a small a acute (0xA0) has its capital in 850 and 866 only.
+TEST(UpCase, FollowsTheCodePageAProgramSets) {
+  const struct {
+    int codePage;
+    std::uint8_t capital;
+  } cases[] = {{866, 0x80}, {850, 0xB5}, {437, 0xA0}, {1252, 0xA0}};
+  for (const auto& c : cases) {
+    platform::SetCodePage(c.codePage);
+    EXPECT_EQ(FrontDoorNode::UpCase(0xA0), c.capital) << c.codePage;
+  }
+  platform::SetCodePage(std::nullopt);
+}
+
 // Root SMITH (3) over the leaves ADAMS (1), SMITH (2) and SMITH (4), ZED (5): the first SMITH
 // in key order is on the left leaf, below the root's match.
 std::vector<UserPage> SmithTree() {

@@ -15,6 +15,7 @@ namespace fdn {
 namespace {
 
 constexpr std::size_t kField = kSetupPathField;
+constexpr char kSetupName[] = "SETUP.FD";
 
 bool SameName(const std::string& name, const char* known) {
   if (name.size() != std::strlen(known)) return false;
@@ -150,6 +151,11 @@ bool ExpandPathMacros(const char* path, const char* systemPath, const EnvLookup&
 
 SetupOutcome ReadSetupFile(const char* fileName, SetupPaths& paths, const EnvLookup& env) {
   SetupOutcome outcome;
+  std::snprintf(outcome.fileName, sizeof outcome.fileName, "%s", fileName);
+  if (std::strlen(fileName) >= sizeof outcome.fileName) {
+    outcome.status = SetupStatus::FdTooLong;
+    return outcome;
+  }
   std::uint8_t* block = AllocateBuffer(kSetupSize);
   if (block == nullptr) {
     outcome.status = SetupStatus::NoMemory;
@@ -160,6 +166,47 @@ SetupOutcome ReadSetupFile(const char* fileName, SetupPaths& paths, const EnvLoo
   FreeBuffer(block);
   if (outcome.status == SetupStatus::Ok) ExpandPaths(paths, env, outcome);
   return outcome;
+}
+
+SetupOutcome FindSetupFile(const char* fd, SetupPaths& paths, const EnvLookup& env) {
+  char name[kField];
+  if (fd == nullptr) return ReadSetupFile(kSetupName, paths, env);
+  const std::size_t length = std::strlen(fd);
+  const bool endsWithSeparator = length > 0 && (fd[length - 1] == '\\' || fd[length - 1] == '/');
+  const char* separator = endsWithSeparator ? "" : "\\";
+  const int written = std::snprintf(name, sizeof name, "%s%s%s", fd, separator, kSetupName);
+  if (written < 0 || static_cast<std::size_t>(written) >= sizeof name) {
+    SetupOutcome outcome;
+    outcome.status = SetupStatus::FdTooLong;
+    return outcome;
+  }
+  return ReadSetupFile(name, paths, env);
+}
+
+std::string SetupProblemText(const SetupOutcome& outcome) {
+  const std::string limit = std::to_string(kField - 1);
+  switch (outcome.status) {
+    case SetupStatus::Ok:
+      return "";
+    case SetupStatus::NoMemory:
+      return "Unable to allocate memory for SETUP.FD";
+    case SetupStatus::CannotOpen:
+      return "SETUP.FD must be in the current directory, or pointed to by\n"
+             "an FD environment variable";
+    case SetupStatus::FdTooLong:
+      return "FD environment variable too long for the path of SETUP.FD (" + limit +
+             " characters at most)";
+    case SetupStatus::TooShort:
+      return std::string(outcome.fileName) + " is too short: " +
+             std::to_string(outcome.bytesRead) + " of " + std::to_string(kSetupSize) + " bytes";
+    case SetupStatus::PathTooLong:
+      return std::string(outcome.fileName) + " holds a " + outcome.pathName +
+             " path longer than " + limit + " characters";
+    case SetupStatus::ExpandedTooLong:
+      return std::string("The ") + outcome.pathName + " path " + outcome.pathAsRead +
+             " is longer than " + limit + " characters once expanded";
+  }
+  return "";
 }
 
 }  // namespace fdn

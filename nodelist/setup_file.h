@@ -5,6 +5,10 @@
 // fixed offsets; each must end within the 72-byte path field, and must still fit it once its
 // macros are expanded: a path that does not fit is refused, never shortened.
 //
+// SETUP.FD is found in the directory named by the FD variable (a '\' is put between when the value
+// does not end with '\' or '/'), or else in the current directory. A drive letter in that name
+// is resolved when the file is opened, as every DOS path is (platform/platform.h).
+//
 // Path macros are "$[" name "]":
 //   SYSPATH  the system path as it then stands (its text as read while the system path itself is
 //            expanded, the expanded system path for the other two)
@@ -20,6 +24,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 namespace fdn {
 
@@ -46,16 +51,26 @@ struct SetupPaths {
 
 struct SetupOutcome {
   SetupStatus status = SetupStatus::Ok;
+  char fileName[72] = {};     // the SETUP.FD name that was tried (empty: FD too long for one)
   int errorNumber = 0;        // CannotOpen: the system's error number
   std::size_t bytesRead = 0;  // TooShort: how many bytes the file holds
   const char* pathName = "";  // PathTooLong, ExpandedTooLong: "system", "semaphore", "nodelist"
   char pathAsRead[72] = {};   // ExpandedTooLong: the path before expansion
 };
 
-// Reads SETUP.FD named fileName (a DOS path) into paths. The fields are written one by one as
-// they are taken and expanded, so after a PathTooLong or ExpandedTooLong the earlier ones are
-// set; a file that cannot be opened or is too short leaves paths as they were.
+// Reads SETUP.FD named fileName (a DOS path of at most 71 characters; a longer one gives
+// FdTooLong) into paths. The fields are written one by one as they are taken and expanded, so
+// after a PathTooLong or ExpandedTooLong the earlier ones are set; a file that cannot be opened
+// or is too short leaves paths as they were.
 SetupOutcome ReadSetupFile(const char* fileName, SetupPaths& paths, const EnvLookup& env);
+
+// Finds SETUP.FD by fd, the value of the FD variable (null when it is not set), and reads it as
+// ReadSetupFile does. FdTooLong when the name does not fit its field.
+SetupOutcome FindSetupFile(const char* fd, SetupPaths& paths, const EnvLookup& env);
+
+// The message of a failed read, in the programs' words, without a line end before or after
+// (CannotOpen's text has one inside); empty for Ok.
+std::string SetupProblemText(const SetupOutcome& outcome);
 
 // Expands path into output, a field of limit bytes (limit >= 1), with systemPath as SYSPATH. The
 // output always ends with a NUL and holds at most limit-1 characters. Returns false when the

@@ -3,6 +3,7 @@
 // character (box drawing, symbols, letters without a capital there) stays as it is.
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/host_system.h"
 #include "platform/platform.h"
@@ -58,10 +59,20 @@ void ApplyCyrillicRows(std::uint8_t upper[128]) {
   Apply(kCodePage866Extra, upper);
 }
 
-// The code page named by KESTREL_CODEPAGE: the system's default when unset or empty, -1 when
-// not a number.
+std::optional<int>& SetCodePageSlot() {
+  static std::optional<int> codePage;
+  return codePage;
+}
+
+// The code page set, or else the one KESTREL_CODEPAGE names.
 int ConfiguredCodePage() {
-  const char* text = std::getenv("KESTREL_CODEPAGE");
+  if (SetCodePageSlot()) return *SetCodePageSlot();
+  return CodePageFrom(std::getenv("KESTREL_CODEPAGE"));
+}
+
+}  // namespace
+
+int CodePageFrom(const char* text) {
   if (text == nullptr || *text == '\0') return detail::DefaultCodePage();
   if (std::strlen(text) > 5) return -1;
   char* end = nullptr;
@@ -70,7 +81,7 @@ int ConfiguredCodePage() {
   return static_cast<int>(value);
 }
 
-}  // namespace
+void SetCodePage(std::optional<int> codePage) { SetCodePageSlot() = codePage; }
 
 bool UpperCaseTableFor(int codePage, std::uint8_t upper[128]) {
   FillIdentity(upper);

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdlib>
+#include <optional>
+
+#include "platform/platform.h"
 
 namespace platform::detail {
 
@@ -15,9 +18,16 @@ inline char AsciiUpper(char c) {
 
 inline bool HasDrive(const char* dosPath) { return IsAsciiLetter(dosPath[0]) && dosPath[1] == ':'; }
 
-// The directory a drive letter stands for (KESTREL_DRIVE_<letter>); null when its variable is
-// unset or empty.
+// The drive map set by SetDriveMap; none while the environment serves.
+std::optional<DriveMap>& SetDriveMapSlot();
+
+// The directory a drive letter stands for: in the drive map set, or else KESTREL_DRIVE_<letter>;
+// null when it is unmapped (unset or empty).
 inline const char* DriveRoot(char letter) {
+  if (const std::optional<DriveMap>& map = SetDriveMapSlot()) {
+    const std::string& root = (*map)[static_cast<unsigned char>(AsciiUpper(letter) - 'A')];
+    return root.empty() ? nullptr : root.c_str();
+  }
   char name[] = "KESTREL_DRIVE_?";
   name[sizeof name - 2] = AsciiUpper(letter);
   const char* root = std::getenv(name);

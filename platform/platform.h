@@ -8,9 +8,11 @@
 // the same number, so callers keep the error number of their own failures.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -34,6 +36,17 @@ int ResolvePath(const char* dosPath, std::string& host);
 // is not set (on Windows: nor is it a drive of the system); 0 otherwise. Lets the tool name the
 // variable to set in a hint.
 char UnmappedDrive(const char* dosPath);
+
+// The host directory each drive letter stands for: A: at 0 to Z: at 25, empty when unmapped.
+using DriveMap = std::array<std::string, 26>;
+
+// The drive map the KESTREL_DRIVE_<letter> variables give (an empty value maps nothing), read
+// through lookup (the value of a variable, or null when it is not set).
+DriveMap DriveMapFrom(const std::function<const char*(const char*)>& lookup);
+
+// The drive map of every path this process resolves from now on; none: the KESTREL_DRIVE_
+// variables of the process environment, read at each use (the default).
+void SetDriveMap(std::optional<DriveMap> map);
 
 // --- Files -------------------------------------------------------------------------------
 
@@ -86,17 +99,25 @@ void SetClock(std::function<std::int64_t()> clock);
 
 // --- Code page -----------------------------------------------------------------------------
 
-// Fills upper[0..127] with the upper-case forms of characters 128 to 255 in the code page named
-// by KESTREL_CODEPAGE (when unset: 437 on POSIX systems, the console's code page on Windows;
-// 437, 850 and 866 are known). Returns false for an unknown code page, after filling the identity.
+// Fills upper[0..127] with the upper-case forms of characters 128 to 255 in the code page in use
+// (NodelistCodePage; when KESTREL_CODEPAGE is unset: 437 on POSIX systems, the console's code
+// page on Windows; 437, 850 and 866 are known). Returns false for an unknown code page, after filling the identity.
 bool UpperCaseTable(std::uint8_t upper[128]);
 
 // The same for a given code page number.
 bool UpperCaseTableFor(int codePage, std::uint8_t upper[128]);
 
-// The code page named by KESTREL_CODEPAGE, read as UpperCaseTable reads it: the system's default
-// when unset or empty, -1 when not a number.
+// The code page in use: the one set by SetCodePage, or else the one named by KESTREL_CODEPAGE
+// (see CodePageFrom). UpperCaseTable reads it too.
 int NodelistCodePage();
+
+// The code page a KESTREL_CODEPAGE value names: the system's default when null or empty, -1 when
+// not a number.
+int CodePageFrom(const char* value);
+
+// The code page of the nodelist's texts from now on; none: KESTREL_CODEPAGE of the process
+// environment, read at each use (the default).
+void SetCodePage(std::optional<int> codePage);
 
 // --- Process ---------------------------------------------------------------------------
 

@@ -29,4 +29,14 @@ bool DeleteWhenStopped(StopFile slot, const char* hostPath);
 void HoldStopSignals();
 void ReleaseStopSignals();
 
+// Holds stop signals for as long as it lives: the step it guards cannot be cut in two, and a
+// stop that arrives meanwhile takes effect when the guard goes (unless an outer hold remains).
+class StopSignalHold {
+ public:
+  StopSignalHold() { HoldStopSignals(); }
+  ~StopSignalHold() { ReleaseStopSignals(); }
+  StopSignalHold(const StopSignalHold&) = delete;
+  StopSignalHold& operator=(const StopSignalHold&) = delete;
+};
+
 }  // namespace platform

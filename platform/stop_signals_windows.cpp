@@ -60,7 +60,7 @@ void HandleStopSignals() {
 
 bool DeleteWhenStopped(StopFile slot, const char* hostPath) {
   NamedFile& file = gFiles[static_cast<int>(slot)];
-  HoldStopSignals();
+  StopSignalHold hold;
   file.armed = false;
   const std::size_t length = hostPath != nullptr ? std::strlen(hostPath) : 0;
   const bool fits = length < sizeof file.path;
@@ -68,7 +68,6 @@ bool DeleteWhenStopped(StopFile slot, const char* hostPath) {
     std::memcpy(file.path, hostPath, length + 1);
     file.armed = true;
   }
-  ReleaseStopSignals();
   return fits;
 }
 

@@ -32,8 +32,13 @@ std::size_t Width(const std::string& text, bool raw) {
   }));
 }
 
-std::string CostText(const kestrel::Dialling& dialling) {
-  return dialling.cost ? std::to_string(*dialling.cost) : "none";
+std::string CostText(const kestrel::Result<kestrel::Dialling>& dialling) {
+  return dialling ? std::to_string(dialling->cost) : "none";
+}
+
+// The dialable number, empty when the translation failed.
+std::string Dialable(const kestrel::Result<kestrel::Dialling>* dialling) {
+  return dialling != nullptr && *dialling ? (*dialling)->dialable : "";
 }
 
 }  // namespace
@@ -53,17 +58,18 @@ void Printer::Line(const std::string& text) {
   std::fputc('\n', out_);
 }
 
-void Printer::Record(const kestrel::Node& node) {
+void Printer::Record(const kestrel::Node& node,
+                     const kestrel::Result<kestrel::Dialling>& dialling) {
   if (json_) {
-    Entry(node);
+    Entry(node, &dialling);
     return;
   }
   const std::pair<const char*, std::string> fields[] = {
       {"Address", node.address.ToString()}, {"System", Text(node.system)},
       {"Location", Text(node.location)},    {"Sysop", Text(node.sysop)},
       {"Phone", Text(node.phone)},          {"Speed", std::to_string(node.speed)},
-      {"Flags", Text(node.flags)},          {"Dialable", Text(node.dialling.dialable)},
-      {"Cost", CostText(node.dialling)},
+      {"Flags", Text(node.flags)},          {"Dialable", Text(Dialable(&dialling))},
+      {"Cost", CostText(dialling)},
   };
   for (const auto& [label, value] : fields) {
     Line(std::string(label) + ":" + std::string(10 - std::char_traits<char>::length(label), ' ') +
@@ -71,7 +77,8 @@ void Printer::Record(const kestrel::Node& node) {
   }
 }
 
-void Printer::Entry(const kestrel::Node& node) {
+void Printer::Entry(const kestrel::Node& node,
+                    const kestrel::Result<kestrel::Dialling>* dialling) {
   if (!json_) {
     rows_.push_back({node.address.ToString(), Text(node.sysop), Text(node.system)});
     return;
@@ -84,24 +91,23 @@ void Printer::Entry(const kestrel::Node& node) {
       {"phone", Text(node.phone)},
       {"speed", node.speed},
       {"flags", Text(node.flags)},
-      {"dialable", Text(node.dialling.dialable)},
+      {"dialable", Text(Dialable(dialling))},
       {"cost", nullptr},
   };
-  if (node.dialling.cost) object["cost"] = *node.dialling.cost;
+  if (dialling != nullptr && *dialling) object["cost"] = (*dialling)->cost;
   Line(object.dump());
 }
 
 void Printer::Dialled(const std::string& number, const kestrel::Dialling& dialling) {
   if (json_) {
-    nlohmann::json object = {
-        {"number", Text(number)}, {"dialable", Text(dialling.dialable)}, {"cost", nullptr}};
-    if (dialling.cost) object["cost"] = *dialling.cost;
+    const nlohmann::json object = {
+        {"number", Text(number)}, {"dialable", Text(dialling.dialable)}, {"cost", dialling.cost}};
     Line(object.dump());
     return;
   }
   Line("Number:   " + Text(number));
   Line("Dialable: " + Text(dialling.dialable));
-  Line("Cost:     " + CostText(dialling));
+  Line("Cost:     " + std::to_string(dialling.cost));
 }
 
 void Printer::Finish() {

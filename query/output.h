@@ -17,11 +17,14 @@ class Printer {
  public:
   Printer(std::FILE* out, bool json, bool raw, int codePage);
 
-  // The record of one system (node): every field, the dialable number and cost.
-  void Record(const kestrel::Node& node);
+  // The record of one system (node): every field, the dialable number and cost (none, and
+  // nothing dialable, when the translation failed).
+  void Record(const kestrel::Node& node, const kestrel::Result<kestrel::Dialling>& dialling);
   // One entry of a walk or a name search: address, sysop and system name (the whole record in
-  // JSON). Columns are aligned over all entries, so they are printed by Finish.
-  void Entry(const kestrel::Node& node);
+  // JSON, with dialling). Columns are aligned over all entries, so they are printed by Finish.
+  void Entry(const kestrel::Node& node, const kestrel::Result<kestrel::Dialling>* dialling);
+  // Whether Entry prints the dialling of an entry (JSON does).
+  bool EntriesDial() const { return json_; }
   // A translated phone number (dial).
   void Dialled(const std::string& number, const kestrel::Dialling& dialling);
   void Finish();

@@ -8,11 +8,10 @@
 #include <string>
 
 #include "app/environment.h"
-#include "app/globals.h"
 #include "app/nodelist_error.h"
 #include "app/report.h"
-#include "app/setup.h"
 #include <kestrel/nodelist/kestrel.h>
+#include "app/stop_cleanup.h"
 #include "nodelist/layout.h"
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
@@ -75,7 +74,7 @@ std::optional<kestrel::Address> ParseArgument(const Options& o, kestrel::Address
   }
   const auto parsed = kestrel::Address::Parse(o.arguments[0], form);
   if (!parsed) {
-    problem = parsed.error();
+    problem = parsed.error().meaning;
     return std::nullopt;
   }
   return *parsed;
@@ -94,10 +93,16 @@ bool ToCodePage(const Options& o, int codePage, const std::string& text, std::st
   return false;
 }
 
-int Walked(kestrel::Walk walk, Printer& printer, const std::string& nothing) {
+int Walked(kestrel::Nodelist& nl, kestrel::Walk walk, Printer& printer,
+           const std::string& nothing) {
   int count = 0;
   for (const kestrel::Node& node : walk) {
-    printer.Entry(node);
+    if (printer.EntriesDial()) {
+      const kestrel::Result<kestrel::Dialling> dialling = nl.Dial(node);
+      printer.Entry(node, &dialling);
+    } else {
+      printer.Entry(node, nullptr);
+    }
     ++count;
   }
   printer.Finish();
@@ -111,9 +116,11 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
     const auto a = ParseArgument(o, AddressForm::Full, "an ADDRESS", problem);
     if (!a) return std::nullopt;
     return Request{[a](kestrel::Nodelist& nl, Printer& printer) {
-      const std::optional<kestrel::Node> node = nl.Find(*a);
+      const kestrel::Result<std::optional<kestrel::Node>> found = nl.Find(*a);
+      if (!found) return Damaged(found.error());
+      const std::optional<kestrel::Node>& node = *found;
       if (!node) return Nothing("no system at " + a->ToString());
-      printer.Record(*node);
+      printer.Record(*node, nl.Dial(*node));
       printer.Finish();
       return kFound;
     }};
@@ -127,13 +134,13 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
     if (!a) return std::nullopt;
     return Request{[a, c](kestrel::Nodelist& nl, Printer& printer) {
       if (c == "points") {
-        return Walked(nl.Points(*a), printer, "no points under " + a->ToString());
+        return Walked(nl, nl.Points(*a), printer, "no points under " + a->ToString());
       }
       if (c == "nodes") {
-        return Walked(nl.Nodes(a->zone, a->net), printer,
+        return Walked(nl, nl.Nodes(a->zone, a->net), printer,
                       "no nodes in net " + std::to_string(a->zone) + ":" + std::to_string(a->net));
       }
-      return Walked(nl.Nets(a->zone), printer, "no nets in zone " + std::to_string(a->zone));
+      return Walked(nl, nl.Nets(a->zone), printer, "no nets in zone " + std::to_string(a->zone));
     }};
   }
   if (c == "zones") {
@@ -142,7 +149,7 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       return std::nullopt;
     }
     return Request{[](kestrel::Nodelist& nl, Printer& printer) {
-      return Walked(nl.Zones(), printer, "no zones");
+      return Walked(nl, nl.Zones(), printer, "no zones");
     }};
   }
   if (c == "sysop") {
@@ -161,7 +168,7 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       return std::nullopt;
     }
     return Request{[name, typed](kestrel::Nodelist& nl, Printer& printer) {
-      return Walked(nl.Sysop(name), printer, "no system of sysop " + typed);
+      return Walked(nl, nl.Sysop(name), printer, "no system of sysop " + typed);
     }};
   }
   if (c == "dial") {
@@ -182,13 +189,13 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       return std::nullopt;
     }
     return Request{[number, typed](kestrel::Nodelist& nl, Printer& printer) {
-      const kestrel::Dialling dialling = nl.Dial(number);
-      if (!dialling.cost) {
-        const std::int16_t code = dialling.problem ? dialling.problem->code : 0;
-        if (code != FrontDoorNode::PhoneIdxEmpty) return Damaged(*dialling.problem);
-        return Nothing("no dialling rules for " + typed + ": " + dialling.problem->Message());
+      const kestrel::Result<kestrel::Dialling> dialling = nl.Dial(number);
+      if (!dialling) {
+        const kestrel::Error& error = dialling.error();
+        if (error.code != FrontDoorNode::PhoneIdxEmpty) return Damaged(error);
+        return Nothing("no dialling rules for " + typed + ": " + error.Message());
       }
-      printer.Dialled(number, dialling);
+      printer.Dialled(number, *dialling);
       printer.Finish();
       return kFound;
     }};
@@ -197,60 +204,64 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
   return std::nullopt;
 }
 
-// A stop (Ctrl-C, kill) deletes the task lock file that the nodelist holds.
-void DeleteLockFileWhenStopped(const FrontDoorNode& nodelist) {
-  char lockName[kFDNPathSize + 32];
-  std::string host;
-  if (!nodelist.HoldsLockFile()) return;
-  if (nodelist.LockFilePath(lockName, sizeof lockName) == 0) return;
-  if (platform::ResolvePath(lockName, host) != 0) return;
-  platform::DeleteWhenStopped(platform::StopFile::LockFile, host.c_str());
-}
-
-// Finds the nodelist as kestrel does, or as the options say, and opens it.
-int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
-  if (o.nodelistDir.empty()) {
-    const SetupResult setup =
-        o.setupFile.empty() ? ReadSetup() : ReadSetupFrom(o.setupFile.c_str());
-    if (setup.status != SetupStatus::Ok) {
-      if (!o.setupFile.empty() && setup.status == SetupStatus::CannotOpen) {
-        ReportError(("Cannot open " + o.setupFile).c_str(), setup.errorNumber);
-        ShowDriveHint(o.setupFile.c_str());
-      } else if (!o.setupFile.empty() && setup.status == SetupStatus::FdTooLong) {
-        std::fprintf(stderr, "The SETUP.FD name %s is longer than %zu characters\n",
-                     o.setupFile.c_str(), kPathField - 1);
-      } else {
-        ShowSetupProblem(setup, stderr);
-      }
-      return kNodelistFailed;
+// The SETUP.FD failure in the export's words, or, for a file that --setup names, in words of its
+// own.
+int SetupFailed(const Options& o, const kestrel::Error& error) {
+  const bool named = !o.setupFile.empty();
+  if (named && error.setup == kestrel::SetupProblem::CannotOpen) {
+    ReportError(("Cannot open " + o.setupFile).c_str(), error.systemError);
+    ShowDriveHint(o.setupFile.c_str());
+  } else if (named && error.setup == kestrel::SetupProblem::NameTooLong) {
+    std::fprintf(stderr, "The SETUP.FD name %s is longer than %zu characters\n",
+                 o.setupFile.c_str(), fdn::kSetupPathField - 1);
+  } else {
+    std::fprintf(stderr, "\n%s\n", error.meaning.c_str());
+    if (error.setup == kestrel::SetupProblem::CannotOpen) {
+      std::fflush(stderr);
+      ShowDriveHint(error.file.c_str());
     }
   }
-  const std::string nodelistDir = o.nodelistDir.empty() ? gNodelistPath : o.nodelistDir;
-  const std::string systemDir = o.nodelistDir.empty() ? gSemaphorePath : o.systemDir;
+  return kNodelistFailed;
+}
+
+// Finds the nodelist as kestrel does, or as the options say, opens it and runs the request.
+int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
   kestrel::OpenOptions options;
   options.task = TaskFromEnvironment();
   options.lockFile = !o.noLock;
-  // Held while the lock file is made and named for deletion, and again while it is deleted and
-  // forgotten, so that a stop never falls between the two.
-  platform::HoldStopSignals();
-  int status = kNodelistFailed;
-  {
-    auto nodelist = kestrel::Nodelist::Open(nodelistDir, systemDir, options);
-    if (!nodelist) {
-      platform::ReleaseStopSignals();
-      return OpenFailed(nodelist.error(), nodelistDir, systemDir);
-    }
-    DeleteLockFileWhenStopped(nodelist->classic());
-    platform::ReleaseStopSignals();
-    try {
-      status = request.run(*nodelist, printer);
-    } catch (const kestrel::Failure& failure) {
-      status = Damaged(failure.error());
-    }
-    platform::HoldStopSignals();
+  options.environment = Env;
+  options.drives = platform::DriveMapFrom(Env);
+  options.codePage = platform::CodePageFrom(Env("KESTREL_CODEPAGE"));
+  std::string nodelistDir = o.nodelistDir;
+  std::string systemDir = o.systemDir;
+  if (o.nodelistDir.empty()) {
+    kestrel::SetupSource source;
+    source.file = o.setupFile;
+    if (const char* fd = Env("FD")) source.fd = fd;
+    const kestrel::Result<kestrel::Setup> setup = kestrel::Nodelist::ReadSetup(source, options);
+    if (!setup) return SetupFailed(o, setup.error());
+    nodelistDir = setup->nodelist;
+    systemDir = setup->semaphore;
   }
-  platform::DeleteWhenStopped(platform::StopFile::LockFile, nullptr);
-  platform::ReleaseStopSignals();
+  std::optional<kestrel::Result<kestrel::Nodelist>> opened;
+  {
+    // Held while the lock file is made and named for deletion, so that a stop never falls
+    // between the two.
+    const platform::StopSignalHold hold;
+    opened.emplace(kestrel::Nodelist::Open(nodelistDir, systemDir, options));
+    if (*opened) app::DeleteLockFileWhenStopped((*opened)->classic());
+  }
+  if (!*opened) return OpenFailed(opened->error(), nodelistDir, systemDir);
+  int status = kNodelistFailed;
+  try {
+    status = request.run(**opened, printer);
+  } catch (const kestrel::Failure& failure) {
+    status = Damaged(failure.error());
+  }
+  // Held again while the lock file is forgotten and deleted.
+  const platform::StopSignalHold hold;
+  app::ForgetLockFileWhenStopped();
+  opened.reset();
   return status;
 }
 
@@ -276,9 +287,9 @@ int Run(int argc, char** argv) {
   }
   if (o.command.empty()) return UsageError("no command given");
   if (CommandHelp(o.command) == nullptr) return UsageError("unknown command '" + o.command + "'");
-  const int codePage = platform::NodelistCodePage();
+  const int codePage = platform::CodePageFrom(Env("KESTREL_CODEPAGE"));
   if (!o.raw && !platform::ConvertsCodePage(codePage)) {
-    const char* value = platform::GetEnv("KESTREL_CODEPAGE");
+    const char* value = Env("KESTREL_CODEPAGE");
     return UsageError(std::string("KESTREL_CODEPAGE=") + (value != nullptr ? value : "") +
                       " is not 437, 850 or 866 (or give --raw)");
   }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <kestrel/nodelist/nodelist.h>
+#include "nodelist/error_watch.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "writer/nodelist_writer.h"
@@ -24,16 +25,8 @@ namespace kestrel_test {
 
 constexpr std::uint16_t kClosed = FrontDoorNode::Closed;
 
-// Remembers every error code the object reports, in order.
-class WatchedNode : public FrontDoorNode {
- public:
-  using FrontDoorNode::FrontDoorNode;
-  std::int16_t OnError(std::int16_t code) override {
-    seen.push_back(code);
-    return FrontDoorNode::OnError(code);
-  }
-  std::vector<std::int16_t> seen;
-};
+// Remembers every error code the object reports, in order (seen).
+using WatchedNode = fdn::ErrorWatch<FrontDoorNode>;
 
 // Four systems, one from each data file, so that every file of the directory is written.
 inline fdtest::Nodelist SmallNodelist() {

@@ -1,0 +1,124 @@
+#include "app/run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/test_environment.h"
+#include "test_support/child_process.h"
+#include "test_support/files.h"
+#include "writer/nodelist_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kEarlierList = "USER          kept.earlier@east  2:250/101.9  Kept Earlier\r\n";
+
+// An installation in a temporary directory: SETUP.FD in fd/ names sem/ and nl/; K.CFG names the
+// outbound file it is given; USERS.TXT holds the earlier list. Node 2:250/101 has three points
+// whose records are in FDPOINT.PVT, which the nodelist lacks when broken is set.
+class Installation {
+ public:
+  explicit Installation(bool broken) {
+    fs::create_directories(dir_ / "fd");
+    fs::create_directories(dir_ / "sem");
+    fdtest::WriteFile(dir_ / "fd/SETUP.FD",
+                      fdtest::EncodeSetup(dir_ / "fd/", dir_ / "sem/", dir_ / "nl/"));
+    fdtest::Nodelist list;
+    list.systems.push_back({.address = {2, 250, 101, 0}, .sysop = "Node_Sysop"});
+    for (std::uint16_t p = 1; p <= 3; ++p) {
+      list.systems.push_back({.address = {2, 250, 101, p},
+                              .source = fdtest::Source::PointPvt,
+                              .sysop = "Point_" + std::to_string(p)});
+    }
+    if (broken) list.omit = {"FDPOINT.PVT"};
+    fdtest::WriteNodelist(dir_ / "nl", list);
+    fdtest::WriteFile(dir_ / "USERS.TXT", kEarlierList);
+  }
+
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  void WriteConfig(const std::string& outbound) const {
+    fdtest::WriteFile(Path("K.CFG"), "Outbound " + outbound + "\nSystem 2:250/101 east\n");
+  }
+
+  // Runs the tool in this process on the run object, with only FD set; the console's output is
+  // kept in out and err.
+  int Run(app::ExportRun& run) {
+    const FixedEnvironment env({{"FD", Path("fd")}});
+    std::vector<std::string> args = {"kestrel", "/CONFIG:" + Path("K.CFG")};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    const int status = app::Run(static_cast<int>(argv.size()), argv.data(), run);
+    std::fflush(stdout);
+    out = ::testing::internal::GetCapturedStdout();
+    err = ::testing::internal::GetCapturedStderr();
+    return status;
+  }
+
+  // The temporary outbound files and task lock files in the directory and sem/.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    for (const char* dir : {"", "sem"}) {
+      for (const auto& entry : fs::directory_iterator(dir_ / dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find("kestrel-new") != std::string::npos || name.rfind("FDNODE", 0) == 0) {
+          names.push_back(name);
+        }
+      }
+    }
+    return names;
+  }
+
+  std::string out;
+  std::string err;
+
+ private:
+  kestrel_test::TempDir dir_;
+};
+
+// A failure deep in the export comes back to the caller of Run as the run's status: the outbound
+// file's replacement is abandoned when Run returns, and the task lock file is deleted when the
+// run object goes. Nothing ends the process on the way.
+TEST(RunFailures, ADeepFailureReturnsItsStatusWithTheCleanUpDone) {
+  struct Case {
+    const char* name;
+    bool broken;           // the nodelist lacks FDPOINT.PVT
+    const char* outbound;  // empty: USERS.TXT of the installation
+    int status;
+    const char* says;  // on the console (out or err)
+  } cases[] = {
+      {"nodelist fault", true, "", 11, "Export stopped; the outbound file is left as it was"},
+      {"write failure", false, "/dev/full", 1, "Unable to write outbound file: "},
+      {"success", false, "", 0, "Processed 3 systems to "},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.outbound) == "/dev/full" && kestrel_test::OnWindows()) continue;
+    Installation site(c.broken);
+    site.WriteConfig(c.outbound[0] != '\0' ? c.outbound : site.Path("USERS.TXT"));
+    auto run = std::make_unique<app::ExportRun>();
+    EXPECT_EQ(site.Run(*run), c.status) << c.name << "\n" << site.out << site.err;
+    EXPECT_NE((site.out + site.err).find(c.says), std::string::npos) << c.name << site.out;
+    if (c.broken) {
+      EXPECT_EQ(run->nodelist.FaultCode(), FrontDoorNode::PointPvtUnavailable);
+    }
+    // The replacement is settled when Run returns; the lock file is the run object's.
+    EXPECT_EQ(site.Leftovers(), std::vector<std::string>{"FDNODE0.BSY"}) << c.name;
+    const std::vector<std::uint8_t> bytes = kestrel_test::ReadFile(site.Path("USERS.TXT"));
+    const std::string list(bytes.begin(), bytes.end());
+    if (c.status == 0) {
+      EXPECT_NE(list, kEarlierList) << c.name;
+    } else {
+      EXPECT_EQ(list, kEarlierList) << c.name;
+    }
+    run.reset();
+    EXPECT_TRUE(site.Leftovers().empty()) << c.name;
+  }
+}
+
+}  // namespace
