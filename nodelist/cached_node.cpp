@@ -103,7 +103,9 @@ void FDNCachedNode::Start() {
   SetRunLengths();
   workPages_ = static_cast<std::uint8_t*>(
       ::operator new(fdn::kNodelistPageSize + fdn::kUserlistPageSize, std::nothrow));
-  if (workPages_ != nullptr) LendWorkPages(workPages_, workPages_ + fdn::kNodelistPageSize);
+  if (workPages_ == nullptr) return;
+  std::memset(workPages_, 0, fdn::kNodelistPageSize + fdn::kUserlistPageSize);
+  LendWorkPages(workPages_, workPages_ + fdn::kNodelistPageSize);
 }
 
 void FDNCachedNode::SetCacheBudget(std::size_t bytes) {

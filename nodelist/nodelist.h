@@ -333,7 +333,6 @@ class FrontDoorNode {
   // ReadRecord that fills only the fields asked for (bits of RecordField) of a text record in
   // recordArea and currentSpeed; the others are taken from lineArea, without reading the file,
   // when a later call asks for them of the same record. A record of FDNODE.FDA is filled whole.
-  // The object must be open (ReadRecord checks that).
   const char* ReadRecordFields(FDNRecordRef ref, unsigned fields);
   const char* RecordLine(FDNFind& find);
   const char* SystemName(FDNFind& find);

@@ -128,15 +128,13 @@ const char* RecordText(FrontDoorNode& nl, const FDNFind& find, unsigned bit, std
 
 }  // namespace
 
-const char* FrontDoorNode::ReadRecord(FDNRecordRef ref) {
+const char* FrontDoorNode::ReadRecord(FDNRecordRef ref) { return ReadRecordFields(ref, AllFields); }
+
+const char* FrontDoorNode::ReadRecordFields(FDNRecordRef ref, unsigned fields) {
   if (IsClosed() || recordArea == nullptr) {
     OnError(NodelistClosed);
     return nullptr;
   }
-  return ReadRecordFields(ref, AllFields);
-}
-
-const char* FrontDoorNode::ReadRecordFields(FDNRecordRef ref, unsigned fields) {
   if (ref == 0 || ref == kNoRecord) {
     ResetRecord();
     return nullptr;

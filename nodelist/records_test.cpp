@@ -217,6 +217,9 @@ TEST_F(RecordsTest, AnAccessorTakesOnlyItsFieldOfATextRecord) {
       std::filesystem::rename(File("GONE.TXT"), File(c.file));
     }
   }
+  FrontDoorNode closed;
+  EXPECT_EQ(closed.ReadRecordFields(refs[0], FrontDoorNode::SysopField), nullptr);
+  EXPECT_EQ(closed.GetError(), FrontDoorNode::NodelistClosed);
 }
 
 TEST_F(RecordsTest, NoRecordReferencesEmptyTheRecord) {
