@@ -253,7 +253,8 @@ class FrontDoorNode {
   virtual std::int16_t OnError(std::int16_t code);
   // A page held in memory, for the page fetch to read in place instead of copying it through the
   // lookup hook; null (the base versions) to go on to the lookup hook and the file. The bytes
-  // must stay as they are until the object next asks a hook for a page.
+  // must stay as they are until the object next asks a hook for a page, as a successor step
+  // reads them again without asking (see ForgetHeldPage).
   virtual const std::uint8_t* HeldNodelistPage(std::uint32_t page);
   virtual const std::uint8_t* HeldUserlistPage(std::uint32_t page);
 
