@@ -224,6 +224,7 @@ int FrontDoorNode::Open() {
     return 0;
   }
   if (!IsClosed()) Close();
+  ForgetHeldPage();
   OnOpen();
   options = static_cast<std::uint16_t>(options & ~Closed);
   return OpenFiles();
