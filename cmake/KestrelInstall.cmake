@@ -71,6 +71,9 @@ endforeach()
 add_custom_target(kestrel_man_pages ALL DEPENDS ${kestrel_installed_pages})
 install(FILES ${kestrel_installed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+install(FILES ${PROJECT_SOURCE_DIR}/completions/kestrel-query ${PROJECT_SOURCE_DIR}/completions/fdcompile
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/KESTREL.CFG ${PROJECT_SOURCE_DIR}/examples/NODELIST.TXT
   ${PROJECT_SOURCE_DIR}/examples/POINTS.TXT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -268,7 +268,11 @@ TEST(QueryStatus, UsageErrorsAreTwoWithOneLineNamingTheFault) {
     EXPECT_EQ(r.status, 2) << c.arguments;
     EXPECT_EQ(r.out, "") << c.arguments;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.arguments << ": " << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.arguments << ": " << r.err;
+    // One line naming the problem, then the pointer to the help.
+    const std::size_t firstEnd = r.err.find('\n');
+    EXPECT_EQ(r.err.rfind("kestrel-query: ", 0), 0u) << c.arguments << ": " << r.err;
+    EXPECT_LT(r.err.find(c.says), firstEnd) << c.arguments << ": " << r.err;
+    EXPECT_EQ(r.err.substr(firstEnd + 1), "Try 'kestrel-query --help'\n") << c.arguments;
   }
   // A code page the tool does not convert is no obstacle to the bytes as stored.
   EXPECT_EQ(install.Run("--raw zones", {{"KESTREL_CODEPAGE", "1252"}}).status, 0);

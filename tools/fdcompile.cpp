@@ -25,6 +25,7 @@
 
 #include "kestrel_version.h"
 #include "testing/nodelist_writer.h"
+#include "tools/input_file.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr std::size_t kMaxSetupPath = 71;  // SETUP.FD path fields hold 71 chara
 
 const char kUsage[] =
     "Usage: fdcompile [--points FILE] [--setup-path PATH] [--extension NNN] NODELIST DIR\n"
-    "       fdcompile --help | --version\n"
+    "       fdcompile --help | -h | --version\n"
     "\n"
     "Compiles the text NODELIST (and the point list FILE) into the FrontDoor directory DIR\n"
     "and writes DIR/SETUP.FD. Its system, semaphore and nodelist paths are PATH (a DOS path\n"
@@ -97,19 +98,11 @@ std::uint32_t ParseSpeed(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-// The whole text of a file.
+// The whole text of an input file (a pipe or /dev/stdin as well as a regular file).
 std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CompileError(path + ": cannot be read");
-  std::string text;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0) {
-    text.resize(static_cast<std::size_t>(size));
-    in.read(text.data(), size);
-  }
-  if (!in) throw CompileError(path + ": cannot be read");
+  std::string text, problem;
+  if (!fdcompile::ReadInputFile(path, text, problem))
+    throw CompileError(path + ": cannot be read: " + problem);
   return text;
 }
 
@@ -301,31 +294,67 @@ std::string SetupPath(const Options& options) {
   return path;
 }
 
-std::optional<Options> ParseArguments(int argc, char** argv) {
+// What the command line asks for: help, the version, or a compile with its options; a usage
+// error names its problem in one line.
+struct CommandLine {
+  bool help = false;
+  bool version = false;
   Options options;
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
-    bool takesValue =
-        argument == "--points" || argument == "--setup-path" || argument == "--extension";
-    if (takesValue && i + 1 >= argc) return std::nullopt;
-    if (argument == "--points")
-      options.points = argv[++i];
-    else if (argument == "--setup-path")
-      options.setupPath = argv[++i];
-    else if (argument == "--extension")
-      options.extension = argv[++i];
-    else if (!argument.empty() && argument[0] == '-')
-      return std::nullopt;
-    else
-      positional.push_back(argument);
+  std::string problem;
+};
+
+// An option that takes a value, as "--name VALUE" or "--name=VALUE". Returns false when word is
+// not that option; sets problem when its value is missing.
+bool TakeValue(const std::string& word, const char* name, int& i, int argc, char** argv,
+               std::string& value, std::string& problem) {
+  const std::string prefix = std::string(name) + "=";
+  if (word == name) {
+    if (i + 1 < argc) value = argv[++i];
+    else problem = std::string(name) + " needs a value";
+  } else if (word.compare(0, prefix.size(), prefix) == 0) {
+    value = word.substr(prefix.size());
+  } else {
+    return false;
   }
-  if (positional.size() != 2) return std::nullopt;
+  if (problem.empty() && value.empty()) problem = std::string(name) + " needs a value";
+  return true;
+}
+
+CommandLine ParseArguments(int argc, char** argv) {
+  CommandLine line;
+  Options& options = line.options;
+  std::vector<std::string> positional;
+  bool argumentsOnly = false;
+  for (int i = 1; i < argc && line.problem.empty(); ++i) {
+    const std::string argument = argv[i];
+    if (argumentsOnly || argument.empty() || argument[0] != '-' || argument == "-") {
+      positional.push_back(argument);
+    } else if (argument == "--") {
+      argumentsOnly = true;
+    } else if (argument == "--help" || argument == "-h") {
+      line.help = true;
+    } else if (argument == "--version") {
+      line.version = true;
+    } else if (!TakeValue(argument, "--points", i, argc, argv, options.points, line.problem) &&
+               !TakeValue(argument, "--setup-path", i, argc, argv, options.setupPath,
+                          line.problem) &&
+               !TakeValue(argument, "--extension", i, argc, argv, options.extension,
+                          line.problem)) {
+      line.problem = "unknown option " + argument;
+    }
+  }
+  if (!line.problem.empty() || line.help || line.version) return line;
+  if (positional.size() != 2) {
+    line.problem = "two arguments wanted, NODELIST and DIR; " +
+                   std::to_string(positional.size()) + " given";
+    return line;
+  }
   options.nodelist = positional[0];
   options.directory = positional[1];
   if (options.extension.empty()) options.extension = ExtensionOf(options.nodelist);
-  if (options.extension.size() != 3) return std::nullopt;
-  return options;
+  if (options.extension.size() != 3)
+    line.problem = "the extension '" + options.extension + "' is not three characters";
+  return line;
 }
 
 void Compile(const Options& options) {
@@ -353,21 +382,21 @@ void Compile(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--version") {
-    std::printf("fdcompile (Kestrel) %s\n", kKestrelVersion);
-    return 0;
+  const CommandLine line = ParseArguments(argc, argv);
+  if (!line.problem.empty()) {
+    std::fprintf(stderr, "fdcompile: %s\nTry 'fdcompile --help'\n", line.problem.c_str());
+    return 2;
   }
-  if (argc == 2 && std::string(argv[1]) == "--help") {
+  if (line.help) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  std::optional<Options> options = ParseArguments(argc, argv);
-  if (!options) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  if (line.version) {
+    std::printf("fdcompile (Kestrel) %s\n", kKestrelVersion);
+    return 0;
   }
   try {
-    Compile(*options);
+    Compile(line.options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "fdcompile: %s\n", error.what());
     return 1;
