@@ -413,25 +413,26 @@ TEST(QueryHelp, EveryCommandHasHelpWithAnExample) {
   EXPECT_EQ(version.out.rfind("kestrel-query (Kestrel) ", 0), 0u) << version.out;
 }
 
-// --- The README's example of the modern layer ------------------------------------------------
+// --- The README's examples of the library ----------------------------------------------------
 
-TEST(QueryReadme, TheExampleOfTheModernLayerIsTheCompiledFile) {
+TEST(QueryReadme, TheExamplesAreTheCompiledFiles) {
   const std::string readme = e2e::ReadText(std::string(KESTREL_SOURCE_DIR) + "/README.md");
-  std::string example =
-      e2e::ReadText(std::string(KESTREL_SOURCE_DIR) + "/examples/modern_example.cpp");
-  ASSERT_FALSE(example.empty());
-  // The README shows the file indented by four blanks, as a code block.
-  std::string indented;
-  std::size_t start = 0;
-  while (start < example.size()) {
-    const std::size_t end = example.find('\n', start);
-    const std::string line = example.substr(start, end - start);
-    indented += (line.empty() ? "" : "    ") + line + "\n";
-    start = end + 1;
+  for (const char* file : {"/examples/classic_example.cpp", "/examples/modern_example.cpp"}) {
+    const std::string example = e2e::ReadText(std::string(KESTREL_SOURCE_DIR) + file);
+    ASSERT_FALSE(example.empty()) << file;
+    // The README shows the file indented by four blanks, as a code block.
+    std::string indented;
+    std::size_t start = 0;
+    while (start < example.size()) {
+      const std::size_t end = example.find('\n', start);
+      const std::string line = example.substr(start, end - start);
+      indented += (line.empty() ? "" : "    ") + line + "\n";
+      start = end + 1;
+    }
+    EXPECT_NE(readme.find(indented), std::string::npos)
+        << "README.md must show " << file << " as it is:\n"
+        << indented;
   }
-  EXPECT_NE(readme.find(indented), std::string::npos)
-      << "README.md must show examples/modern_example.cpp as it is:\n"
-      << indented;
 }
 
 TEST(QueryReadme, TheExampleRuns) {
@@ -442,6 +443,10 @@ TEST(QueryReadme, TheExampleRuns) {
       Quote(MODERN_EXAMPLE_BINARY) + " " + Quote(install / "FD/SETUP.FD") + " 2:250/101", capture);
   EXPECT_EQ(example.status, 0) << example.err;
   EXPECT_EQ(example.out, "2:250/101.1  Alpha Beta\n2:250/101.3  Gamma Delta\n");
+  const RunResult classic = e2e::RunCaptured(
+      Quote(CLASSIC_EXAMPLE_BINARY) + " " + Quote(install / "FD/") + " 2:250/101", capture);
+  EXPECT_EQ(classic.status, 0) << classic.err;
+  EXPECT_EQ(classic.out, example.out);
 }
 
 }  // namespace

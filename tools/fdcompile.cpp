@@ -39,7 +39,10 @@ const char kUsage[] =
     "and writes DIR/SETUP.FD. Its system, semaphore and nodelist paths are PATH (a DOS path\n"
     "such as C:\\FD\\, or a host path), by default DIR as an absolute path.\n"
     "NNN is the raw nodelist's extension (NODELIST.NNN), by default the three digits ending\n"
-    "NODELIST's own name, or 001.\n";
+    "NODELIST's own name, or 001. NODELIST and FILE may be pipes (<(zcat NODELIST.Z)).\n"
+    "\n"
+    "Exit status: 0 compiled, 1 an input or DIR refused (the reason is named), 2 a usage\n"
+    "error.\n";
 
 struct Options {
   std::string nodelist;
