@@ -146,7 +146,9 @@ void KeepAttributes(int fd, const struct stat* existing) {
     return;
   }
   if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
-    (void)fchown(fd, existing->st_uid, existing->st_gid);
+    if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+      // Only a privileged process may give a file away; the list is written regardless.
+    }
   }
   (void)fchmod(fd, existing->st_mode & 07777);
 }

@@ -29,7 +29,7 @@ constexpr int kUsage = 2;
 constexpr int kNodelistFailed = 11;
 
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "kestrel-query: %s (see kestrel-query --help)\n", problem.c_str());
+  std::fprintf(stderr, "kestrel-query: %s\nTry 'kestrel-query --help'\n", problem.c_str());
   return kUsage;
 }
 

@@ -269,7 +269,11 @@ TEST(QueryStatus, UsageErrorsAreTwoWithOneLineNamingTheFault) {
     EXPECT_EQ(r.status, 2) << c.arguments;
     EXPECT_EQ(r.out, "") << c.arguments;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.arguments << ": " << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.arguments << ": " << r.err;
+    // One line naming the problem, then the pointer to the help.
+    const std::size_t firstEnd = r.err.find('\n');
+    EXPECT_EQ(r.err.rfind("kestrel-query: ", 0), 0u) << c.arguments << ": " << r.err;
+    EXPECT_LT(r.err.find(c.says), firstEnd) << c.arguments << ": " << r.err;
+    EXPECT_EQ(r.err.substr(firstEnd + 1), "Try 'kestrel-query --help'\n") << c.arguments;
   }
   // A code page the tool does not convert is no obstacle to the bytes as stored.
   EXPECT_EQ(install.Run("--raw zones", {{"KESTREL_CODEPAGE", "1252"}}).status, 0);
@@ -410,25 +414,26 @@ TEST(QueryHelp, EveryCommandHasHelpWithAnExample) {
   EXPECT_EQ(version.out.rfind("kestrel-query (Kestrel) ", 0), 0u) << version.out;
 }
 
-// --- The README's example of the modern layer ------------------------------------------------
+// --- The README's examples of the library ----------------------------------------------------
 
-TEST(QueryReadme, TheExampleOfTheModernLayerIsTheCompiledFile) {
+TEST(QueryReadme, TheExamplesAreTheCompiledFiles) {
   const std::string readme = e2e::ReadText(std::string(KESTREL_SOURCE_DIR) + "/README.md");
-  std::string example =
-      e2e::ReadText(std::string(KESTREL_SOURCE_DIR) + "/examples/modern_example.cpp");
-  ASSERT_FALSE(example.empty());
-  // The README shows the file indented by four blanks, as a code block.
-  std::string indented;
-  std::size_t start = 0;
-  while (start < example.size()) {
-    const std::size_t end = example.find('\n', start);
-    const std::string line = example.substr(start, end - start);
-    indented += (line.empty() ? "" : "    ") + line + "\n";
-    start = end + 1;
+  for (const char* file : {"/examples/classic_example.cpp", "/examples/modern_example.cpp"}) {
+    const std::string example = e2e::ReadText(std::string(KESTREL_SOURCE_DIR) + file);
+    ASSERT_FALSE(example.empty()) << file;
+    // The README shows the file indented by four blanks, as a code block.
+    std::string indented;
+    std::size_t start = 0;
+    while (start < example.size()) {
+      const std::size_t end = example.find('\n', start);
+      const std::string line = example.substr(start, end - start);
+      indented += (line.empty() ? "" : "    ") + line + "\n";
+      start = end + 1;
+    }
+    EXPECT_NE(readme.find(indented), std::string::npos)
+        << "README.md must show " << file << " as it is:\n"
+        << indented;
   }
-  EXPECT_NE(readme.find(indented), std::string::npos)
-      << "README.md must show examples/modern_example.cpp as it is:\n"
-      << indented;
 }
 
 TEST(QueryReadme, TheExampleRuns) {
@@ -439,6 +444,10 @@ TEST(QueryReadme, TheExampleRuns) {
       Quote(MODERN_EXAMPLE_BINARY) + " " + Quote(install / "FD/SETUP.FD") + " 2:250/101", capture);
   EXPECT_EQ(example.status, 0) << example.err;
   EXPECT_EQ(example.out, "2:250/101.1  Alpha Beta\n2:250/101.3  Gamma Delta\n");
+  const RunResult classic = e2e::RunCaptured(
+      Quote(CLASSIC_EXAMPLE_BINARY) + " " + Quote(install / "FD/") + " 2:250/101", capture);
+  EXPECT_EQ(classic.status, 0) << classic.err;
+  EXPECT_EQ(classic.out, example.out);
 }
 
 }  // namespace
