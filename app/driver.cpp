@@ -118,6 +118,18 @@ ConfigRun& TheRun() {
   Exit(11);
 }
 
+// A read error of the configuration file ends the run: the lines after it are unknown, so the
+// outbound file is left as it was.
+[[noreturn]] void FailConfigRead() {
+  const int error = errno;
+  const bool replaced = TheRun().outbound != nullptr && !TheRun().replacement.direct();
+  AbandonOutbound(TheRun());
+  if (replaced) std::printf("\nExport stopped; the outbound file is left as it was");
+  std::fflush(stdout);
+  ReportConfigReadError(gConfigPath, error);
+  Exit(3);
+}
+
 std::uint32_t ExportOrFail(const char* systemValue, std::FILE* outbound) {
   const std::uint32_t count = ExportSystem(systemValue, outbound);
   if (gNodelist.Faulted()) FailNodelist();
@@ -137,6 +149,8 @@ void RunLoop(std::FILE* config, ConfigRun& run) {
       RefuseOutbound("%s is the configuration file", run);
     case LoopOutcome::OutboundBusy:
       RefuseOutbound("another process is writing %s", run);
+    case LoopOutcome::ConfigReadFailed:
+      FailConfigRead();
   }
 }
 

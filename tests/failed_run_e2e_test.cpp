@@ -469,4 +469,38 @@ TEST(CommandLine, VersionPrintsTheBannerAndHelpTheUsage) {
   EXPECT_NE(r.out.find("\nCommand line arguments:\n"), std::string::npos);
 }
 
+// A configuration file that cannot be read to its end fails the run with status 3, naming the
+// file and the reason; what was read of it must not stand for the whole, so the earlier list
+// stays. (Linux's /proc/self/mem opens as a file and fails its first read.)
+TEST(Configuration, AReadErrorFailsTheRunAndKeepsTheEarlierList) {
+  Site site;
+  fs::create_directories(site.Path("DIR.CFG"));
+  struct Case {
+    const char* config;
+    std::string err;
+  } cases[] = {
+      {"DIR.CFG", "Could not open config file: Is a directory\n"},
+      {"/proc/self/mem", "Could not read config file /proc/self/mem: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.config) == "/proc/self/mem" && !fs::exists("/proc/self/mem")) continue;
+    const Result r = site.Run(c.config);
+    EXPECT_EQ(r.status, 3) << c.config;
+    EXPECT_EQ(r.err, c.err) << c.config;
+    EXPECT_EQ(r.out.find("Processed"), std::string::npos) << c.config << r.out;
+    EXPECT_EQ(site.Outbound(), kEarlierList) << c.config;
+    EXPECT_TRUE(site.Leftovers().empty()) << c.config;
+  }
+}
+
+// A configuration file saved with a byte-order mark keeps its first line.
+TEST(Configuration, AByteOrderMarkIsSkipped) {
+  Site site;
+  fdtest::WriteFile(site.Path("K.CFG"),
+                    std::string("\xEF\xBB\xBFOutbound USERS.TXT\r\nSystem 2:250/101 east\r\n"));
+  const Result r = site.Run();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(site.Outbound(), kPoints101);
+}
+
 }  // namespace
