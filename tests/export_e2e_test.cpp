@@ -267,7 +267,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"OnlyBlanksAfterAddress", "2:250/101   ",
                     "\nSystem line without a subdomain, skipped: "},
         RefusedCase{"NoColon", "250/101 east", "\nSystem address is not zone:net/node, skipped: "},
-        RefusedCase{"NoSlash", "2:250 east", "\nSystem address is not zone:net/node, skipped: "}),
+        RefusedCase{"NoSlash", "2:250 east", "\nSystem address is not zone:net/node, skipped: "},
+        RefusedCase{"TextAfterTheNode", "2:250/101junk x",
+                    "\nSystem address is not zone:net/node, skipped: "},
+        RefusedCase{"NegativeNode", "2:250/-101 east",
+                    "\nSystem address is not zone:net/node, skipped: "},
+        RefusedCase{"ZoneAbove65535", "65538:250/101 wrapped",
+                    "\nSystem address has a number above 65535, skipped: "},
+        RefusedCase{"ZoneOf70000", "70000:1/1 east",
+                    "\nSystem address has a number above 65535, skipped: "}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ExportRun, LockFileIsGoneAfterTheRun) {

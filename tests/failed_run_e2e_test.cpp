@@ -377,22 +377,26 @@ TEST(LockNotice, RunsWithoutALockFileSaySo) {
   EXPECT_EQ(site.Leftovers().size(), 256u);
 }
 
-// A point whose record has no sysop name gets no USER line and is not counted.
+// A point whose record has no sysop name gets no USER line and is not counted; a name of
+// underscores alone reads as blanks and is no name either.
 TEST(ExportNotice, APointWithoutASysopNameIsSkipped) {
-  std::vector<System> systems = Points();
-  systems[2].sysop = "";  // 2:250/101.2
-  Site site(systems);
-  site.WriteConfig("System 2:250/101 east\n");
-  const Result r = site.Run();
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(site.Outbound(),
-            "USER               point.1@east  2:250/101.1  Point 1\r\n"
-            "USER               point.3@east  2:250/101.3  Point 3\r\n");
-  EXPECT_NE(r.out.find("\nSystem Address            2:250/101; subdomain east"
-                       "\nPoint 2:250/101.2 has no sysop name, skipped"
-                       "\n\nProcessed 2 systems to USERS.TXT"),
-            std::string::npos)
-      << r.out;
+  for (const char* sysop : {"", "_", "___"}) {
+    std::vector<System> systems = Points();
+    systems[2].sysop = sysop;  // 2:250/101.2
+    Site site(systems);
+    site.WriteConfig("System 2:250/101 east\n");
+    const Result r = site.Run();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(site.Outbound(),
+              "USER               point.1@east  2:250/101.1  Point 1\r\n"
+              "USER               point.3@east  2:250/101.3  Point 3\r\n")
+        << sysop;
+    EXPECT_NE(r.out.find("\nSystem Address            2:250/101; subdomain east"
+                         "\nPoint 2:250/101.2 has no sysop name, skipped"
+                         "\n\nProcessed 2 systems to USERS.TXT"),
+              std::string::npos)
+        << sysop << r.out;
+  }
 }
 
 // The /CONFIG value is looked up as typed first, then regardless of letter case.
