@@ -60,6 +60,7 @@ void OpenNodelist() {
   gNodelist.SetNodelistDir(gNodelistPath);
   gNodelist.SetSystemDir(gSemaphorePath);
   const std::int16_t task = TaskFromEnvironment();
+  if (const std::string notice = TaskNotice(); !notice.empty()) std::printf("\n%s", notice.c_str());
   if (gNodelist.IsClosed()) gNodelist.SetTask(task);
   // Held, so that a stop cannot fall between the lock file made and its name handed over.
   platform::HoldStopSignals();

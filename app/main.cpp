@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/arguments.h"
+#include "app/code_page_check.h"
 #include "app/driver.h"
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   platform::HandleStopSignals();
   ShowBanner();
   ParseArguments(argc, argv);
+  RefuseUnknownCodePage();
   RunExport();
   std::exit(0);
 }

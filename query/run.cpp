@@ -229,6 +229,9 @@ int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
   const std::string systemDir = o.nodelistDir.empty() ? gSemaphorePath : o.systemDir;
   kestrel::OpenOptions options;
   options.task = TaskFromEnvironment();
+  if (const std::string notice = TaskNotice(); !notice.empty()) {
+    std::fprintf(stderr, "kestrel-query: %s\n", notice.c_str());
+  }
   options.lockFile = !o.noLock;
   // Held while the lock file is made and named for deletion, and again while it is deleted and
   // forgotten, so that a stop never falls between the two.

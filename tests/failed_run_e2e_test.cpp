@@ -507,4 +507,53 @@ TEST(Configuration, AByteOrderMarkIsSkipped) {
   EXPECT_EQ(site.Outbound(), kPoints101);
 }
 
+// Runs kestrel in the site's directory with FD and the given variables set.
+Result RunWithVariables(const Site& site, std::map<std::string, std::string> variables) {
+  variables["FD"] = site.Path("fd");
+  fdtest::TempDir io;
+  return e2e::RunProgram({KESTREL_BINARY, "/CONFIG:K.CFG"}, site.Path(""), io.path(),
+                         std::move(variables));
+}
+
+// A TASK that is not a task number is named with the number used instead: task 0, whose lock
+// file is FDNODEs.BSY; the run goes on.
+TEST(Environment, ATaskThatIsNotATaskNumberGetsANotice) {
+  Site site;
+  site.WriteConfig("System 2:250/101 east\n");
+  for (const char* task : {"70000", "-1", "abc", "3x", " 3", "32768"}) {
+    const Result r = RunWithVariables(site, {{"TASK", task}});
+    EXPECT_EQ(r.status, 0) << task << r.out;
+    EXPECT_NE(r.out.find(std::string("\nTASK=") + task +
+                         " is not a task number from 0 to 32767: task 0 is used\n"),
+              std::string::npos)
+        << task << r.out;
+    EXPECT_EQ(site.Outbound(), kPoints101) << task;
+    EXPECT_TRUE(site.Leftovers().empty()) << task;
+  }
+  const Result r = RunWithVariables(site, {{"TASK", "32767"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("TASK="), std::string::npos) << r.out;
+}
+
+// A code page the tool does not know is refused before anything is read or written, as
+// kestrel-query refuses it.
+TEST(Environment, AnUnknownCodePageIsRefused) {
+  Site site;
+  site.WriteConfig("System 2:250/101 east\n");
+  for (const char* codePage : {"1252", "abc", "-850", "65001"}) {
+    const Result r = RunWithVariables(site, {{"KESTREL_CODEPAGE", codePage}});
+    EXPECT_EQ(r.status, 2) << codePage;
+    EXPECT_TRUE(r.out.ends_with(std::string("\nKESTREL_CODEPAGE=") + codePage +
+                                " is not 437, 850 or 866"))
+        << codePage << r.out;
+    EXPECT_EQ(site.Outbound(), kEarlierList) << codePage;
+    EXPECT_TRUE(site.Leftovers().empty()) << codePage;
+  }
+  for (const char* codePage : {"437", "850", "866", ""}) {
+    const Result r = RunWithVariables(site, {{"KESTREL_CODEPAGE", codePage}});
+    EXPECT_EQ(r.status, 0) << codePage << r.out;
+    EXPECT_EQ(site.Outbound(), kPoints101) << codePage;
+  }
+}
+
 }  // namespace

@@ -355,6 +355,19 @@ TEST(QueryStatus, AStopSignalDeletesTheLockFile) {
   }
 }
 
+// A TASK that is not a task number: a notice with the number used, and the answer all the same.
+TEST(QueryStatus, ATaskThatIsNotATaskNumberGetsANotice) {
+  const Installation install;
+  for (const char* task : {"70000", "-1", "abc", "3x"}) {
+    const RunResult r = install.Run("points 2:250/101", {{"TASK", task}});
+    EXPECT_EQ(r.status, 0) << task;
+    EXPECT_EQ(r.err, std::string("kestrel-query: TASK=") + task +
+                         " is not a task number from 0 to 32767: task 0 is used\n");
+    EXPECT_NE(r.out.find("2:250/101.3"), std::string::npos) << task << r.out;
+    EXPECT_TRUE(install.SystemFiles().empty()) << task;
+  }
+}
+
 // --- Code pages --------------------------------------------------------------------------------
 
 TEST(QueryCodePages, NamesAbove127InEachCodePage) {
