@@ -1,5 +1,6 @@
 // One run of kestrel-query: the command line, finding and opening the nodelist, the command and
-// its exit status (0 found, 1 nothing found, 2 usage error, 11 nodelist not opened or damaged).
+// its exit status (0 found, 1 nothing found, 2 usage error, 3 the answer could not be written,
+// 11 nodelist not opened or damaged).
 #include "query/run.h"
 
 #include <cstdio>
@@ -27,6 +28,7 @@ namespace {
 constexpr int kFound = 0;
 constexpr int kNothing = 1;
 constexpr int kUsage = 2;
+constexpr int kOutputFailed = 3;
 constexpr int kNodelistFailed = 11;
 
 int UsageError(const std::string& problem) {
@@ -99,6 +101,7 @@ int Walked(kestrel::Walk walk, Printer& printer, const std::string& nothing) {
   for (const kestrel::Node& node : walk) {
     printer.Entry(node);
     ++count;
+    if (printer.failed()) break;  // nobody reads the rest
   }
   printer.Finish();
   return count > 0 ? kFound : Nothing(nothing);
@@ -257,9 +260,19 @@ int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
   return status;
 }
 
-}  // namespace
+// A write failure of the answer replaces a status that says what was found; a failure status of
+// its own (usage, nodelist) stands.
+int FailedOutput(int status, int error) {
+  static bool told = false;  // once: the close after a failed write fails again
+  if (!told) {
+    std::fprintf(stderr, "kestrel-query: cannot write the answer to standard output: %s\n",
+                 platform::ErrorText(error));
+  }
+  told = true;
+  return status == kFound || status == kNothing ? kOutputFailed : status;
+}
 
-int Run(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
   Options o;
   std::string problem;
   if (!ParseOptions(argc, argv, o, problem)) return UsageError(problem);
@@ -288,7 +301,16 @@ int Run(int argc, char** argv) {
   const std::optional<Request> request = Prepare(o, codePage, problem);
   if (!request) return UsageError(problem);
   Printer printer(stdout, o.json, o.raw, codePage);
-  return OpenAndRun(o, *request, printer);
+  const int status = OpenAndRun(o, *request, printer);
+  return printer.failed() ? FailedOutput(status, printer.error()) : status;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
+  const int status = RunCommand(argc, argv);
+  if (const int error = CloseOutput(stdout); error != 0) return FailedOutput(status, error);
+  return status;
 }
 
 }  // namespace query

@@ -368,6 +368,49 @@ TEST(QueryStatus, ATaskThatIsNotATaskNumberGetsANotice) {
   }
 }
 
+// An answer that cannot be written (a full device, a reader that went away) is status 3 with a
+// line on stderr, never a silent 0; the task lock file goes all the same.
+TEST(QueryStatus, AnAnswerThatCannotBeWrittenIsThree) {
+  const Installation install(false, 600);  // some 130 KB of JSON for nodes 2:300
+  const std::string noSpace =
+      "kestrel-query: cannot write the answer to standard output: No space left on device\n";
+  const std::string closedPipe =
+      "kestrel-query: cannot write the answer to standard output: Broken pipe\n";
+  struct Case {
+    std::string arguments;
+    std::string redirect;  // of standard output, in sh
+    std::string status;
+    std::string err;
+  } cases[] = {
+      {"points 2:250/101", ">/dev/full", "3", noSpace},
+      {"--json points 2:250/101", ">/dev/full", "3", noSpace},
+      {"node 2:250/101", ">/dev/full", "3", noSpace},
+      {"nets 2", ">/dev/full", "3", noSpace},
+      {"dial 49-40-555-0101", ">/dev/full", "3", noSpace},
+      {"--help", ">/dev/full", "3", noSpace},
+      {"--json nodes 2:300", ">/dev/full", "3", noSpace},
+      {"points 2:250/102", ">/dev/full", "1", "kestrel-query: no points under 2:250/102.0\n"},
+      {"node 2:250/101 extra", ">/dev/full", "2", ""},
+      {"--json nodes 2:300", "| true", "3", closedPipe},
+      {"nodes 2:300", "| true", "3", closedPipe},
+  };
+  for (const Case& c : cases) {
+    const std::string script = "cd " + Quote(install / "") +
+                               " || exit 1; { env -u TASK -u KESTREL_CODEPAGE FD=" +
+                               Quote(install / "FD") + " " + Quote(KESTREL_QUERY_BINARY) + " " +
+                               c.arguments + " 2>held.err; echo $? >held.rc; } " + c.redirect;
+    ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0) << c.arguments;
+    EXPECT_EQ(e2e::ReadText(install / "held.rc"), c.status + "\n") << c.arguments << c.redirect;
+    const std::string err = e2e::ReadText(install / "held.err");
+    if (c.status == "2") {
+      EXPECT_NE(err.find("kestrel-query: node takes one argument"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, c.err) << c.arguments << c.redirect;
+    }
+    EXPECT_TRUE(install.SystemFiles().empty()) << c.arguments << c.redirect;
+  }
+}
+
 // --- Code pages --------------------------------------------------------------------------------
 
 TEST(QueryCodePages, NamesAbove127InEachCodePage) {
