@@ -556,4 +556,55 @@ TEST(Environment, AnUnknownCodePageIsRefused) {
   }
 }
 
+// Every system call on the temporary outbound file made to fail in turn, as strace injects it:
+// each run either fails and leaves the earlier list, or succeeds with the new one; none leaves
+// the temporary file behind. (Skipped where strace cannot trace.)
+TEST(Replacement, AFailedCallOnTheTemporaryFileLeavesNothingBehind) {
+  if (platform::testing::OnWindows()) GTEST_SKIP() << "strace is a Linux tool";
+  if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not available here";
+  }
+  Site site;
+  site.WriteConfig("System 2:250/101 east\n");
+  const std::string temporary = site.Path(kTemporary);
+  int failedRuns = 0;
+  // Without a temporary file, and with one that a killed run left (taken over, not created: a
+  // failure may leave it as it was, but never one of this run's making).
+  const char* calls[] = {"openat", "fcntl", "fstat",  "newfstatat", "ftruncate", "fchmod",
+                         "fchown", "write", "fsync", "rename",     "unlink",    "close"};
+  for (const bool stale : {false, true}) {
+    for (const char* call : calls) {
+      for (int when = 1; when <= 20; ++when) {
+        fdtest::WriteFile(site.Path("USERS.TXT"), kEarlierList);
+        if (stale) fdtest::WriteFile(temporary, std::string("left by a killed run"));
+        // The file by both names it is used by: the full one, and as the run spells it.
+        const std::string strace = "strace -f -qq -o /dev/null -P " + Quote(temporary) +
+                                   " -P " + kTemporary + " -e inject=" + call +
+                                   ":error=EIO:when=" + std::to_string(when) + " ";
+        const std::string command = "cd " + Quote(site.Path("")) + " && " + strace + "env -i FD=" +
+                                    Quote(site.Path("fd")) + " " + Quote(KESTREL_BINARY) +
+                                    " /CONFIG:K.CFG >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        const std::string label =
+            std::string(stale ? "stale, " : "") + call + " #" + std::to_string(when);
+        if (status != 0) {
+          ++failedRuns;
+          EXPECT_EQ(site.Outbound(), kEarlierList) << label;
+        } else {
+          EXPECT_EQ(site.Outbound(), kPoints101) << label;
+        }
+        const std::vector<std::string> left = site.Leftovers();
+        if (stale && status != 0 && left == std::vector<std::string>{kTemporary}) {
+          EXPECT_EQ(ReadText(temporary), "left by a killed run") << label;
+        } else {
+          EXPECT_TRUE(left.empty()) << label;
+        }
+        fs::remove(temporary);
+        if (status == 0) break;  // past the last such call
+      }
+    }
+  }
+  EXPECT_GT(failedRuns, 5);
+}
+
 }  // namespace
