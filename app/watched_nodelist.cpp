@@ -1,14 +1,19 @@
 #include "app/watched_nodelist.h"
 
 #include <cstring>
+#include <string>
+
+#include "app/lock_notice.h"
 
 #include "platform/stop_signals.h"
 
 WatchedNodelist::~WatchedNodelist() {
   platform::HoldStopSignals();
   platform::DeleteWhenStopped(platform::StopFile::LockFile, nullptr);
+  const std::string lockFile = HeldLockFile(*this);
   Close();
   platform::ReleaseStopSignals();
+  ShowLockDeleteNotice(stdout, *this, lockFile, "\n", "");
 }
 
 std::int16_t WatchedNodelist::OnError(std::int16_t code) {

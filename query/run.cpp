@@ -10,6 +10,7 @@
 
 #include "app/environment.h"
 #include "app/globals.h"
+#include "app/lock_notice.h"
 #include "app/nodelist_error.h"
 #include "app/report.h"
 #include "app/setup.h"
@@ -254,6 +255,9 @@ int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
       status = Damaged(failure.error());
     }
     platform::HoldStopSignals();
+    const std::string lockFile = HeldLockFile(nodelist->classic());
+    nodelist->classic().Close();
+    ShowLockDeleteNotice(stderr, nodelist->classic(), lockFile, "kestrel-query: ", "\n");
   }
   platform::DeleteWhenStopped(platform::StopFile::LockFile, nullptr);
   platform::ReleaseStopSignals();

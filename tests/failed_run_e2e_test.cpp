@@ -607,4 +607,39 @@ TEST(Replacement, AFailedCallOnTheTemporaryFileLeavesNothingBehind) {
   EXPECT_GT(failedRuns, 5);
 }
 
+// A task lock file that cannot be deleted at the end of the run is named with the reason; the
+// run itself went well. The run is held at its configuration while the lock file is made
+// undeletable: a directory in its place, or (for a user bound by permissions) a semaphore
+// directory made read-only.
+TEST(LockNotice, ALockFileThatCannotBeDeletedIsNamed) {
+  if (platform::testing::OnWindows()) GTEST_SKIP() << "the run is held by a FIFO and a POSIX shell";
+  struct Case {
+    const char* label;
+    const char* change;  // sh, while the run is held
+    const char* undo;    // sh, after it
+    const char* reason;
+  } cases[] = {
+      {"a directory in its place", "rm sem/FDNODE0.BSY && mkdir -p sem/FDNODE0.BSY/x; ",
+       "rm -r sem/FDNODE0.BSY; ", "Is a directory"},
+      {"a read-only directory", "chmod 555 sem; ", "chmod 755 sem; rm -f sem/FDNODE0.BSY; ",
+       "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    Site site;
+    if (std::string(c.reason) == "Permission denied" && site.Script("mkdir -p p && chmod 555 p && touch p/x 2>/dev/null")) {
+      continue;  // permissions do not bind this user (root)
+    }
+    const std::string script = HoldRun(site, "Outbound USERS.TXT\nSystem 2:250/101 east\n") +
+                               c.change + kEndHeldRun + "; ls sem >locks.seen; " + c.undo;
+    ASSERT_TRUE(site.Script(script)) << c.label;
+    EXPECT_EQ(ReadText(site.Path("held.rc")), "0\n") << c.label;
+    EXPECT_EQ(ReadText(site.Path("locks.seen")), "FDNODE0.BSY\n") << c.label;
+    const std::string out = e2e::ReadConsoleText(site.Path("held.out"));
+    EXPECT_TRUE(out.ends_with("\n\nProcessed 3 systems to USERS.TXT\nTask lock file " +
+                              site.Path("sem/") + "\\FDNODE0.BSY cannot be deleted: " + c.reason))
+        << c.label << out;
+    EXPECT_EQ(site.Outbound(), kPoints101) << c.label;
+  }
+}
+
 }  // namespace

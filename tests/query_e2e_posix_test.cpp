@@ -411,6 +411,26 @@ TEST(QueryStatus, AnAnswerThatCannotBeWrittenIsThree) {
   }
 }
 
+// A task lock file that cannot be deleted at the end is named with the reason on stderr. The run
+// is held while its answer fills the pipe; meanwhile a directory takes the lock file's place.
+TEST(QueryStatus, ALockFileThatCannotBeDeletedIsNamed) {
+  const Installation install(false, 600);  // some 130 KB of JSON, twice a pipe's buffer
+  const std::string script =
+      "cd " + Quote(install / "") +
+      " || exit 1; rm -f OUT.FIFO; mkfifo OUT.FIFO || exit 1; exec 3<>OUT.FIFO; env -u TASK FD=" +
+      Quote(install / "FD") + " " + Quote(KESTREL_QUERY_BINARY) +
+      " --json nodes 2:300 >OUT.FIFO 2>held.err & run=$!; i=0; "
+      "while [ ! -e SYS/FDNODE0.BSY ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+      "sleep 0.2; rm SYS/FDNODE0.BSY && mkdir -p SYS/FDNODE0.BSY/x; "
+      "cat OUT.FIFO >held.out 3>&- & sleep 0.2; exec 3>&-; "
+      "wait $run; echo $? >held.rc; wait; rm -r SYS/FDNODE0.BSY";
+  ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
+  EXPECT_EQ(e2e::ReadText(install / "held.rc"), "0\n");
+  EXPECT_EQ(e2e::ReadText(install / "held.err"),
+            "kestrel-query: Task lock file " + (install / "SYS/") +
+                "\\FDNODE0.BSY cannot be deleted: Is a directory\n");
+}
+
 // --- Code pages --------------------------------------------------------------------------------
 
 TEST(QueryCodePages, NamesAbove127InEachCodePage) {
