@@ -477,6 +477,7 @@ TEST(CommandLine, VersionPrintsTheBannerAndHelpTheUsage) {
 // file and the reason; what was read of it must not stand for the whole, so the earlier list
 // stays. (Linux's /proc/self/mem opens as a file and fails its first read.)
 TEST(Configuration, AReadErrorFailsTheRunAndKeepsTheEarlierList) {
+  if (platform::testing::OnWindows()) GTEST_SKIP() << "a directory and /proc are POSIX ones";
   Site site;
   fs::create_directories(site.Path("DIR.CFG"));
   struct Case {
