@@ -643,4 +643,38 @@ TEST(LockNotice, ALockFileThatCannotBeDeletedIsNamed) {
   }
 }
 
+// A read error at any read of the configuration file, as strace injects it, ends the run with
+// status 3 and the earlier list; the file is long enough to take several reads, the last one
+// the read that finds its end. (Skipped where strace cannot trace.)
+TEST(Configuration, AReadErrorAtAnyReadKeepsTheEarlierList) {
+  if (platform::testing::OnWindows()) GTEST_SKIP() << "strace is a Linux tool";
+  if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not available here";
+  }
+  Site site;
+  std::string systems;
+  for (int i = 0; i < 400; ++i) systems += "System 2:250/101 east\n";  // some 9 KB
+  site.WriteConfig(systems);
+  int failed = 0;
+  for (int when = 1; when <= 10; ++when) {
+    const std::string command =
+        "cd " + Quote(site.Path("")) + " && strace -f -qq -o /dev/null -P K.CFG -e inject=read:" +
+        "error=EIO:when=" + std::to_string(when) + " env -i FD=" + Quote(site.Path("fd")) + " " +
+        Quote(KESTREL_BINARY) + " /CONFIG:K.CFG >out 2>err; echo $? >rc";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string status = ReadText(site.Path("rc"));
+    if (status == "0\n") break;  // past the last read
+    ++failed;
+    EXPECT_EQ(status, "3\n") << "read #" << when;
+    const std::string err = ReadText(site.Path("err"));  // strace may say a word before
+    EXPECT_TRUE(err.ends_with("\nCould not read config file K.CFG: Input/output error\n") ||
+                err == "Could not read config file K.CFG: Input/output error\n")
+        << "read #" << when << err;
+    EXPECT_EQ(site.Outbound(), kEarlierList) << "read #" << when;
+    EXPECT_TRUE(site.Leftovers().empty()) << "read #" << when;
+  }
+  EXPECT_GE(failed, 3);
+  EXPECT_EQ(site.Outbound().size(), 400 * kPoints101.size());
+}
+
 }  // namespace
