@@ -360,6 +360,82 @@ TEST(QueryStatus, AStopSignalDeletesTheLockFile) {
   }
 }
 
+// A TASK that is not a task number: a notice with the number used, and the answer all the same.
+TEST(QueryStatus, ATaskThatIsNotATaskNumberGetsANotice) {
+  const Installation install;
+  for (const char* task : {"70000", "-1", "abc", "3x"}) {
+    const RunResult r = install.Run("points 2:250/101", {{"TASK", task}});
+    EXPECT_EQ(r.status, 0) << task;
+    EXPECT_EQ(r.err, std::string("kestrel-query: TASK=") + task +
+                         " is not a task number from 0 to 32767: task 0 is used\n");
+    EXPECT_NE(r.out.find("2:250/101.3"), std::string::npos) << task << r.out;
+    EXPECT_TRUE(install.SystemFiles().empty()) << task;
+  }
+}
+
+// An answer that cannot be written (a full device, a reader that went away) is status 3 with a
+// line on stderr, never a silent 0; the task lock file goes all the same.
+TEST(QueryStatus, AnAnswerThatCannotBeWrittenIsThree) {
+  const Installation install(false, 600);  // some 130 KB of JSON for nodes 2:300
+  const std::string noSpace =
+      "kestrel-query: cannot write the answer to standard output: No space left on device\n";
+  const std::string closedPipe =
+      "kestrel-query: cannot write the answer to standard output: Broken pipe\n";
+  struct Case {
+    std::string arguments;
+    std::string redirect;  // of standard output, in sh
+    std::string status;
+    std::string err;
+  } cases[] = {
+      {"points 2:250/101", ">/dev/full", "3", noSpace},
+      {"--json points 2:250/101", ">/dev/full", "3", noSpace},
+      {"node 2:250/101", ">/dev/full", "3", noSpace},
+      {"nets 2", ">/dev/full", "3", noSpace},
+      {"dial 49-40-555-0101", ">/dev/full", "3", noSpace},
+      {"--help", ">/dev/full", "3", noSpace},
+      {"--json nodes 2:300", ">/dev/full", "3", noSpace},
+      {"points 2:250/102", ">/dev/full", "1", "kestrel-query: no points under 2:250/102.0\n"},
+      {"node 2:250/101 extra", ">/dev/full", "2", ""},
+      {"--json nodes 2:300", "| true", "3", closedPipe},
+      {"nodes 2:300", "| true", "3", closedPipe},
+  };
+  for (const Case& c : cases) {
+    const std::string script = "cd " + Quote(install / "") +
+                               " || exit 1; { env -u TASK -u KESTREL_CODEPAGE FD=" +
+                               Quote(install / "FD") + " " + Quote(KESTREL_QUERY_BINARY) + " " +
+                               c.arguments + " 2>held.err; echo $? >held.rc; } " + c.redirect;
+    ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0) << c.arguments;
+    EXPECT_EQ(e2e::ReadText(install / "held.rc"), c.status + "\n") << c.arguments << c.redirect;
+    const std::string err = e2e::ReadText(install / "held.err");
+    if (c.status == "2") {
+      EXPECT_NE(err.find("kestrel-query: node takes one argument"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, c.err) << c.arguments << c.redirect;
+    }
+    EXPECT_TRUE(install.SystemFiles().empty()) << c.arguments << c.redirect;
+  }
+}
+
+// A task lock file that cannot be deleted at the end is named with the reason on stderr. The run
+// is held while its answer fills the pipe; meanwhile a directory takes the lock file's place.
+TEST(QueryStatus, ALockFileThatCannotBeDeletedIsNamed) {
+  const Installation install(false, 600);  // some 130 KB of JSON, twice a pipe's buffer
+  const std::string script =
+      "cd " + Quote(install / "") +
+      " || exit 1; rm -f OUT.FIFO; mkfifo OUT.FIFO || exit 1; exec 3<>OUT.FIFO; env -u TASK FD=" +
+      Quote(install / "FD") + " " + Quote(KESTREL_QUERY_BINARY) +
+      " --json nodes 2:300 >OUT.FIFO 2>held.err & run=$!; i=0; "
+      "while [ ! -e SYS/FDNODE0.BSY ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+      "sleep 0.2; rm SYS/FDNODE0.BSY && mkdir -p SYS/FDNODE0.BSY/x; "
+      "cat OUT.FIFO >held.out 3>&- & sleep 0.2; exec 3>&-; "
+      "wait $run; echo $? >held.rc; wait; rm -r SYS/FDNODE0.BSY";
+  ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
+  EXPECT_EQ(e2e::ReadText(install / "held.rc"), "0\n");
+  EXPECT_EQ(e2e::ReadText(install / "held.err"),
+            "kestrel-query: Task lock file " + (install / "SYS/") +
+                "\\FDNODE0.BSY cannot be deleted: Is a directory\n");
+}
+
 // --- Code pages --------------------------------------------------------------------------------
 
 TEST(QueryCodePages, NamesAbove127InEachCodePage) {

@@ -401,6 +401,10 @@ class FrontDoorNode {
   // The system's error number of the exclusive create that failed for the slot held without a
   // file (a missing or read-only directory); 0 when the file was created or none was tried.
   int LockCreateError() const;
+  // The system's error number of the failed deletion of the lock file by the last Close (a file
+  // another program replaced, a directory that became read-only); 0 when it was deleted or none
+  // was held. The next open clears it.
+  int LockDeleteError() const;
   // The name of the held slot's lock file (system directory, FDNODE, slot, task suffix) into out;
   // 0 when no slot is held or the name does not fit size bytes, else 1.
   int LockFilePath(char* out, std::size_t size) const;
@@ -454,6 +458,7 @@ class FrontDoorNode {
                   std::int16_t task);
   bool lockCreated = false;  // this object created the lock file it holds
   int lockCreateError = 0;   // errno of the failed create of the slot held without a file
+  int lockDeleteError = 0;   // errno of the failed deletion of the lock file by Close
   // A directory that did not fit its field was refused: the field is empty and the open fails
   // (nodelist directory) or takes no lock file and treats the busy test as busy (system directory)
   // rather than using the current directory in its place.
