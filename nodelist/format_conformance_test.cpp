@@ -11,14 +11,14 @@
 //   NODELIST.FDX  root page 3 (internal): 2:280/1.2, left child 1, right child 2
 //                 page 1 (leaf): 2:280/1, 2:280/1.1    page 2 (leaf): 2:280/2
 //   USERLIST.FDX  root page 2 (internal): BOB FDA, left child 1, right child 3
-//                 page 1 (leaf): ANN RAW               page 3 (leaf): CY POINT, DI NET
+//                 page 1 (leaf): ANN RAW               page 3 (leaf): CY POINT, DI NETHERTON-SM
 //   PHONE.FDX     root page 1 (internal): 49-89, left child 2, right child 3
 //                 page 2 (leaf): 1, 44                 page 3 (leaf): DOM, INTL
 //
-//   2:280/1    Ann Raw   raw nodelist NODELIST.001, at byte 66051 (a reference using all 24 bits)
-//   2:280/1.1  Bob Fda   FDNODE.FDA record 2
-//   2:280/1.2  Cy Point  FDPOINT.PVT, at byte 47
-//   2:280/2    Di Net    FDNET.PVT, at byte 74
+//   2:280/1    Ann Raw              NODELIST.001 at byte 66051 (a reference using all 24 bits)
+//   2:280/1.1  Bob Fda              FDNODE.FDA record 2
+//   2:280/1.2  Cy Point             FDPOINT.PVT at byte 47
+//   2:280/2    Di Netherton-Smythe  FDNET.PVT at byte 74 (a name longer than its key)
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -92,7 +92,8 @@ constexpr std::uint8_t kJunk = 0xEE;  // fills bytes the reader must not take fo
 
 void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
@@ -181,8 +182,10 @@ Bytes NodelistFdx(const Bytes& header = NodelistHeader()) {
   Bytes leaf2 = PageHead(741, 1, 0);
   AddressEntry(leaf2, 0, kDiRef, 0, kDi, 0x0401, 0x0402, 0x7F);
   Bytes file(4 * 741);
-  return file.Place(0, header).Place(741, leaf1).Place(2 * 741, leaf2).Place(3 * 741,
-                                                                           NodelistRootPage());
+  return file.Place(0, header)
+      .Place(741, leaf1)
+      .Place(2 * 741, leaf2)
+      .Place(3 * 741, NodelistRootPage());
 }
 
 // USERLIST.FDX: 1061-byte pages; header with root page at 8 and page size at 12. An entry of 33
@@ -212,9 +215,11 @@ Bytes UserlistFdx(std::uint32_t pageSize = 1061) {
   NameEntry(leaf1, 0, kAnnRef, 0, "ANN RAW", kAnn, 0x11);
   Bytes leaf3 = PageHead(1061, 2, 0);
   NameEntry(leaf3, 0, kCyRef, 0, "CY POINT", kCy, 0x13);
-  NameEntry(leaf3, 1, kDiRef, 0, "DI NET", kDi, 0x14);
+  NameEntry(leaf3, 1, kDiRef, 0, "DI NETHERTON-SMYTHE", kDi, 0x14);
   Bytes file(4 * 1061);
-  return file.Place(0, header).Place(1061, leaf1).Place(2 * 1061, UserlistRootPage())
+  return file.Place(0, header)
+      .Place(1061, leaf1)
+      .Place(2 * 1061, UserlistRootPage())
       .Place(3 * 1061, leaf3);
 }
 
@@ -243,7 +248,9 @@ Bytes PhoneFdx(std::uint32_t pageSize = 933) {
   PhoneEntry(leaf3, 0, 4, 0, "DOM");
   PhoneEntry(leaf3, 1, 5, 0, "INTL");
   Bytes file(4 * 933);
-  return file.Place(0, header).Place(933, PhoneRootPage()).Place(2 * 933, leaf2)
+  return file.Place(0, header)
+      .Place(933, PhoneRootPage())
+      .Place(2 * 933, leaf2)
       .Place(3 * 933, leaf3);
 }
 
@@ -254,8 +261,7 @@ Bytes PhoneFda() {
     const char* text;
     std::int16_t cost;
   };
-  const Rule rules[] = {{"decoy", 99}, {"089", 3}, {"001", 12},
-                        {"0044/#", 8}, {"0", 2},   {"00", 9}};
+  const Rule rules[] = {{"decoy", 99}, {"089", 3}, {"001", 12}, {"0044/#", 8}, {"0", 2}, {"00", 9}};
   Bytes file(6 * 49, kJunk);
   std::size_t at = 0;
   for (const Rule& rule : rules) {
@@ -270,8 +276,13 @@ Bytes PhoneFda() {
 // 137. Records 0 and 1 are decoys; record 2 is Bob's.
 Bytes NodeFda() {
   Bytes decoy(178, kJunk);
-  decoy.LE16(17, 1).LE32(19, 0xFFFFFFFF).U8(23, 5).Prefixed(24, "Decoy").Prefixed(55, "1-1")
-      .Prefixed(96, "Nowhere").Prefixed(137, "Not Bob");
+  decoy.LE16(17, 1)
+      .LE32(19, 0xFFFFFFFF)
+      .U8(23, 5)
+      .Prefixed(24, "Decoy")
+      .Prefixed(55, "1-1")
+      .Prefixed(96, "Nowhere")
+      .Prefixed(137, "Not Bob");
   Bytes bob(178, kJunk);
   bob.LE16(17, 7);
   bob.LE32(19, 0x00020101);  // bits 0, 8 and 17
@@ -295,8 +306,8 @@ std::string RawNodelist() {
 // FDNET.PVT: Di's system name at byte 74; FDPOINT.PVT: Cy's at byte 47.
 constexpr char kNetPvt[] =
     ";Private nets of the hand-made list\r\n"  // 37 bytes
-    "Sys_Before,Town,Sysop,1-1,300,XX\r\n"  // 34 bytes
-    ",2,Di_Net_System,Net_Town,Di_Net,44-20-7946-0000,2400,MO\r\n";
+    "Sys_Before,Town,Sysop,1-1,300,XX\r\n"     // 34 bytes
+    ",2,Di_Net_System,Net_Town,Di_Netherton-Smythe,44-20-7946-0000,2400,MO\r\n";
 constexpr char kPointPvt[] =
     ";Private points of the hand-made list\r\n"  // 39 bytes
     "Point,2,Cy_Point_System,Point_Town,Cy_Point,1-212-555-0100,9600,XA,V32B\r\n";
@@ -335,8 +346,8 @@ class HandMadeNodelist : public ::testing::Test {
 
   // Opened; the open itself must report nothing.
   std::unique_ptr<FrontDoorNode> Open() const {
-    auto node = std::make_unique<FrontDoorNode>(NodelistDirText().c_str(),
-                                                SystemDirText().c_str(), std::int16_t{0});
+    auto node = std::make_unique<FrontDoorNode>(NodelistDirText().c_str(), SystemDirText().c_str(),
+                                                std::int16_t{0});
     EXPECT_FALSE(node->IsClosed());
     EXPECT_EQ(node->GetError(), 0);
     return node;
@@ -448,10 +459,11 @@ TEST_F(HandMadeNodelist, NameEntriesOnLeafAndInternalPages) {
     std::int16_t extra;
   };
   const Case cases[] = {
-      {"Ann Raw", kAnn, kAnnRef, 0x11},  // leaf page 1
-      {"bob fda", kBob, kBobRef, -16},   // the root, internal
-      {"Cy Point", kCy, kCyRef, 0x13},   // leaf page 3, entry 0
-      {"DI NET", kDi, kDiRef, 0x14},     // leaf page 3, entry 1
+      {"Ann Raw", kAnn, kAnnRef, 0x11},            // leaf page 1
+      {"bob fda", kBob, kBobRef, -16},             // the root, internal
+      {"Cy Point", kCy, kCyRef, 0x13},             // leaf page 3, entry 0
+      {"DI NETHERTON-SMYTHE", kDi, kDiRef, 0x14},  // leaf page 3, entry 1
+      {"Di Netherton-Smith", kDi, kDiRef, 0x14},   // the key holds 15 characters
   };
   auto node = Open();
   for (const Case& c : cases) {
@@ -486,7 +498,7 @@ TEST_F(HandMadeNodelist, RecordsOfEachDataFile) {
       // Speed code 16 and flag bits 0, 8 and 17 in the second record layout.
       {kBob, "Bob's Point", "Fda Town", "Bob Fda", "49-89-5678", 115200, "CM,V34,XA"},
       {kCy, "Cy Point System", "Point Town", "Cy Point", "1-212-555-0100", 9600, "XA,V32B"},
-      {kDi, "Di Net System", "Net Town", "Di Net", "44-20-7946-0000", 2400, "MO"},
+      {kDi, "Di Net System", "Net Town", "Di Netherton-Smythe", "44-20-7946-0000", 2400, "MO"},
   };
   auto node = Open();
   for (const Case& c : cases) {
@@ -513,7 +525,7 @@ TEST_F(HandMadeNodelist, FirstRecordLayoutBySelectorWord) {
   EXPECT_EQ(node->CountryCode(), 0);
   FDNFind find;
   ASSERT_EQ(node->FindNode(find, kBob.zone, kBob.net, kBob.node, kBob.point), 0);
-  EXPECT_EQ(find.Speed(), 57600);            // code 16
+  EXPECT_EQ(find.Speed(), 57600);             // code 16
   EXPECT_STREQ(find.ModemFlags(), "V42,XB");  // bits 17 and 8; bit 0 has no flag
 }
 
@@ -524,10 +536,10 @@ TEST_F(HandMadeNodelist, PhoneTableEntriesAndRecords) {
     std::int16_t cost;
   };
   const Case cases[] = {
-      {kAnn, "089-1234", 3},               // "49-89" on the internal root
-      {kBob, "089-5678", 7},               // the same rule; FDNODE.FDA's own cost counts
-      {kCy, "001-212-555-0100", 12},       // "1" on leaf page 2
-      {kDi, "0044-20-7946-0000#", 8},      // "44", the text split at its slash
+      {kAnn, "089-1234", 3},           // "49-89" on the internal root
+      {kBob, "089-5678", 7},           // the same rule; FDNODE.FDA's own cost counts
+      {kCy, "001-212-555-0100", 12},   // "1" on leaf page 2
+      {kDi, "0044-20-7946-0000#", 8},  // "44", the text split at its slash
   };
   auto node = Open();
   for (const Case& c : cases) {
@@ -554,8 +566,9 @@ TEST_F(HandMadeNodelist, PhoneTableEntriesAndRecords) {
 TEST_F(HandMadeNodelist, SetupFdNamesTheDirectories) {
   const std::string base = scratch().string() + "\\";
   Bytes setup(14699, kJunk);
-  setup.Terminated(9406, base).Terminated(9619, "$[SYSPATH]sys\\").Terminated(9903,
-                                                                              NodelistDirText());
+  setup.Terminated(9406, base)
+      .Terminated(9619, "$[SYSPATH]sys\\")
+      .Terminated(9903, NodelistDirText());
   const fs::path setupFile = scratch() / "SETUP.FD";
   WriteFile(setupFile, setup.data());
 
