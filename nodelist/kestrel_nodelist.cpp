@@ -114,6 +114,11 @@ struct Nodelist::State {
       value.phone = Text(find.Phone());
       value.speed = find.Speed();
       value.flags = Text(find.ModemFlags());
+      value.status = find.Status();
+      const std::int32_t hub = find.Hub();
+      if (hub >= 0) {
+        value.hub = Address{find.zone, find.net, static_cast<std::uint16_t>(hub), 0};
+      }
       return 0;
     });
     value.dialling = Translate([&](char* out) { return find.TranslatePhone(out); });

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/text_conversion.h"
+#include "query/fido_address.h"
+#include "query/phone_answer.h"
 
 namespace query {
 namespace {
@@ -32,8 +34,15 @@ std::size_t Width(const std::string& text, bool raw) {
   }));
 }
 
-std::string CostText(const kestrel::Dialling& dialling) {
-  return dialling.cost ? std::to_string(*dialling.cost) : "none";
+std::string CostText(const std::optional<std::int16_t>& cost) {
+  return cost ? std::to_string(*cost) : "none";
+}
+
+std::string StatusText(const kestrel::Node& node) { return FrontDoorNode::StatusName(node.status); }
+
+// The hub's address, or text when the node has none.
+std::string HubText(const kestrel::Node& node, const char* none) {
+  return node.hub ? FidoAddress(*node.hub) : none;
 }
 
 }  // namespace
@@ -58,12 +67,21 @@ void Printer::Record(const kestrel::Node& node) {
     Entry(node);
     return;
   }
+  const PhoneAnswer phone = AnswerPhone(node.phone, node.dialling);
+  const std::string dialable =
+      phone.dialable ? Text(*phone.dialable) : "none (" + phone.reason + ")";
   const std::pair<const char*, std::string> fields[] = {
-      {"Address", node.address.ToString()}, {"System", Text(node.system)},
-      {"Location", Text(node.location)},    {"Sysop", Text(node.sysop)},
-      {"Phone", Text(node.phone)},          {"Speed", std::to_string(node.speed)},
-      {"Flags", Text(node.flags)},          {"Dialable", Text(node.dialling.dialable)},
-      {"Cost", CostText(node.dialling)},
+      {"Address", FidoAddress(node.address)},
+      {"Status", StatusText(node)},
+      {"Hub", HubText(node, "none")},
+      {"System", Text(node.system)},
+      {"Location", Text(node.location)},
+      {"Sysop", Text(node.sysop)},
+      {"Phone", Text(node.phone)},
+      {"Speed", std::to_string(node.speed)},
+      {"Flags", Text(node.flags)},
+      {"Dialable", dialable},
+      {"Cost", CostText(phone.cost)},
   };
   for (const auto& [label, value] : fields) {
     Line(std::string(label) + ":" + std::string(10 - std::char_traits<char>::length(label), ' ') +
@@ -73,21 +91,29 @@ void Printer::Record(const kestrel::Node& node) {
 
 void Printer::Entry(const kestrel::Node& node) {
   if (!json_) {
-    rows_.push_back({node.address.ToString(), Text(node.sysop), Text(node.system)});
+    rows_.push_back({FidoAddress(node.address), StatusText(node), HubText(node, "-"),
+                     Text(node.sysop), Text(node.system)});
     return;
   }
+  const PhoneAnswer phone = AnswerPhone(node.phone, node.dialling);
   nlohmann::json object = {
-      {"address", node.address.ToString()},
+      {"address", FidoAddress(node.address)},
+      {"status", StatusText(node)},
+      {"hub", nullptr},
       {"system", Text(node.system)},
       {"location", Text(node.location)},
       {"sysop", Text(node.sysop)},
       {"phone", Text(node.phone)},
       {"speed", node.speed},
       {"flags", Text(node.flags)},
-      {"dialable", Text(node.dialling.dialable)},
+      {"dialable", nullptr},
       {"cost", nullptr},
+      {"reason", nullptr},
   };
-  if (node.dialling.cost) object["cost"] = *node.dialling.cost;
+  if (node.hub) object["hub"] = FidoAddress(*node.hub);
+  if (phone.dialable) object["dialable"] = Text(*phone.dialable);
+  if (phone.cost) object["cost"] = *phone.cost;
+  if (!phone.reason.empty()) object["reason"] = phone.reason;
   Line(object.dump());
 }
 
@@ -101,7 +127,7 @@ void Printer::Dialled(const std::string& number, const kestrel::Dialling& dialli
   }
   Line("Number:   " + Text(number));
   Line("Dialable: " + Text(dialling.dialable));
-  Line("Cost:     " + CostText(dialling));
+  Line("Cost:     " + CostText(dialling.cost));
 }
 
 void Printer::Finish() {

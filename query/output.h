@@ -17,10 +17,11 @@ class Printer {
  public:
   Printer(std::FILE* out, bool json, bool raw, int codePage);
 
-  // The record of one system (node): every field, the dialable number and cost.
+  // The record of one system (node): every field, its status and hub, the dialable number and
+  // cost (none for a phone number without digits, with the reason).
   void Record(const kestrel::Node& node);
-  // One entry of a walk or a name search: address, sysop and system name (the whole record in
-  // JSON). Columns are aligned over all entries, so they are printed by Finish.
+  // One entry of a walk or a name search: address, status, hub ("-" for none), sysop and system
+  // name (the whole record in JSON). Columns are aligned over all entries, so they are printed by Finish.
   void Entry(const kestrel::Node& node);
   // A translated phone number (dial).
   void Dialled(const std::string& number, const kestrel::Dialling& dialling);

@@ -2,6 +2,7 @@
 // its exit status (0 found, 1 nothing found, 2 usage error, 11 nodelist not opened or damaged).
 #include "query/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -17,9 +18,13 @@
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
 #include "platform/text_conversion.h"
+#include "query/fido_address.h"
 #include "query/help.h"
+#include "query/name_pattern.h"
 #include "query/options.h"
 #include "query/output.h"
+#include "query/phone_answer.h"
+#include "query/status_filter.h"
 
 namespace query {
 namespace {
@@ -94,9 +99,12 @@ bool ToCodePage(const Options& o, int codePage, const std::string& text, std::st
   return false;
 }
 
-int Walked(kestrel::Walk walk, Printer& printer, const std::string& nothing) {
+// The entries of a walk that keep takes (every one without keep).
+int Walked(kestrel::Walk walk, Printer& printer, const std::string& nothing,
+           const std::function<bool(const kestrel::Node&)>& keep = nullptr) {
   int count = 0;
   for (const kestrel::Node& node : walk) {
+    if (keep && !keep(node)) continue;
     printer.Entry(node);
     ++count;
   }
@@ -107,12 +115,22 @@ int Walked(kestrel::Walk walk, Printer& printer, const std::string& nothing) {
 std::optional<Request> Prepare(const Options& o, int codePage, std::string& problem) {
   using kestrel::AddressForm;
   const std::string& c = o.command;
+  if (!o.status.empty() && c != "nodes") {
+    problem = "--status goes with nodes";
+    return std::nullopt;
+  }
+  if (o.key && c != "sysop") {
+    problem = "--key goes with sysop";
+    return std::nullopt;
+  }
+  std::vector<std::int16_t> statuses;
+  if (!o.status.empty() && !ParseStatusList(o.status, statuses, problem)) return std::nullopt;
   if (c == "node") {
     const auto a = ParseArgument(o, AddressForm::Full, "an ADDRESS", problem);
     if (!a) return std::nullopt;
     return Request{[a](kestrel::Nodelist& nl, Printer& printer) {
       const std::optional<kestrel::Node> node = nl.Find(*a);
-      if (!node) return Nothing("no system at " + a->ToString());
+      if (!node) return Nothing("no system at " + FidoAddress(*a));
       printer.Record(*node);
       printer.Finish();
       return kFound;
@@ -125,13 +143,19 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
     const char* what = c == "points" ? "a node ADDRESS" : c == "nodes" ? "ZONE:NET" : "ZONE";
     const auto a = ParseArgument(o, form, what, problem);
     if (!a) return std::nullopt;
-    return Request{[a, c](kestrel::Nodelist& nl, Printer& printer) {
+    return Request{[a, c, statuses, status = o.status](kestrel::Nodelist& nl, Printer& printer) {
       if (c == "points") {
-        return Walked(nl.Points(*a), printer, "no points under " + a->ToString());
+        return Walked(nl.Points(*a), printer, "no points under " + FidoAddress(*a));
       }
       if (c == "nodes") {
-        return Walked(nl.Nodes(a->zone, a->net), printer,
-                      "no nodes in net " + std::to_string(a->zone) + ":" + std::to_string(a->net));
+        std::string nothing =
+            "no nodes in net " + std::to_string(a->zone) + ":" + std::to_string(a->net);
+        if (statuses.empty()) return Walked(nl.Nodes(a->zone, a->net), printer, nothing);
+        return Walked(nl.Nodes(a->zone, a->net), printer, nothing + " of status " + status,
+                      [&statuses](const kestrel::Node& node) {
+                        return std::find(statuses.begin(), statuses.end(), node.status) !=
+                               statuses.end();
+                      });
       }
       return Walked(nl.Nets(a->zone), printer, "no nets in zone " + std::to_string(a->zone));
     }};
@@ -154,14 +178,17 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       return std::nullopt;
     }
     if (!ToCodePage(o, codePage, typed, name, problem)) return std::nullopt;
-    if (name.size() > fdn::kNameKeyChars) {
-      problem = "name '" + typed + "' is longer than the " + std::to_string(fdn::kNameKeyChars) +
-                " characters of a name key; give its first " + std::to_string(fdn::kNameKeyChars) +
-                ", or end it with _";
-      return std::nullopt;
+    if (o.key) {
+      // A name key with the index's own wildcards, as it stands.
+      return Request{[name, typed](kestrel::Nodelist& nl, Printer& printer) {
+        return Walked(nl.Sysop(name), printer, "no system of sysop " + typed);
+      }};
     }
-    return Request{[name, typed](kestrel::Nodelist& nl, Printer& printer) {
-      return Walked(nl.Sysop(name), printer, "no system of sysop " + typed);
+    std::optional<NamePattern> pattern = NamePattern::Parse(name, problem);
+    if (!pattern) return std::nullopt;
+    return Request{[pattern = *pattern, typed](kestrel::Nodelist& nl, Printer& printer) {
+      return Walked(nl.Sysop(pattern.key()), printer, "no system of sysop " + typed,
+                    [&pattern](const kestrel::Node& node) { return pattern.Matches(node.sysop); });
     }};
   }
   if (c == "dial") {
@@ -179,6 +206,10 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
     }
     if (number == "DOM" || number == "INTL") {
       problem = number + " names a default rule of the dialling table, not a number";
+      return std::nullopt;
+    }
+    if (!HoldsDigit(number)) {
+      problem = "number '" + typed + "' holds no digits: it is no phone number";
       return std::nullopt;
     }
     return Request{[number, typed](kestrel::Nodelist& nl, Printer& printer) {
