@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
+#include "platform/console_text.h"
 #include "platform/text_conversion.h"
 #include "query/fido_address.h"
 #include "query/phone_answer.h"
@@ -57,7 +58,9 @@ std::string Printer::Text(const std::string& stored) const {
   return BytesAsCharacters(stored);
 }
 
-void Printer::Line(const std::string& text) {
+void Printer::Line(const std::string& line) {
+  // UTF-8, unless raw columns: those are the stored bytes.
+  const std::string text = raw_ && !json_ ? line : platform::ForConsole(out_, line);
   std::fwrite(text.data(), 1, text.size(), out_);
   std::fputc('\n', out_);
 }

@@ -15,6 +15,7 @@
 #include "app/setup.h"
 #include "nodelist/kestrel.h"
 #include "nodelist/layout.h"
+#include "platform/console_text.h"
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
 #include "platform/text_conversion.h"
@@ -35,12 +36,13 @@ constexpr int kUsage = 2;
 constexpr int kNodelistFailed = 11;
 
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "kestrel-query: %s (see kestrel-query --help)\n", problem.c_str());
+  std::fprintf(stderr, "kestrel-query: %s (see kestrel-query --help)\n",
+               platform::ForConsole(stderr, problem).c_str());
   return kUsage;
 }
 
 int Nothing(const std::string& what) {
-  std::fprintf(stderr, "kestrel-query: %s\n", what.c_str());
+  std::fprintf(stderr, "kestrel-query: %s\n", platform::ForConsole(stderr, what).c_str());
   return kNothing;
 }
 
