@@ -1,7 +1,8 @@
 // The wide-character command line and the console's output code page on Windows.
 #include <io.h>
-#include <shellapi.h>
 #include <windows.h>
+// After windows.h, whose types it takes.
+#include <shellapi.h>
 
 #include "platform/console_text.h"
 

@@ -418,6 +418,9 @@ TEST(QueryHelp, EveryCommandHasHelpWithAnExample) {
   const RunResult sysop = install.Run("sysop --help");
   EXPECT_NE(sysop.out.find("  _   ends the name there"), std::string::npos);
   EXPECT_NE(sysop.out.find("  ,   stands for any one character"), std::string::npos);
+  EXPECT_NE(sysop.out.find("  *   at the end: every name"), std::string::npos);
+  EXPECT_NE(sysop.out.find("  ?   any one character"), std::string::npos);
+  EXPECT_NE(install.Run("nodes --help").out.find("  --status LIST"), std::string::npos);
   const RunResult version = install.Run("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("kestrel-query (Kestrel) ", 0), 0u) << version.out;
