@@ -19,19 +19,26 @@ TEST(NamePattern, KeyAndTheNamesKept) {
   };
   const Case cases[] = {
       // A short name is searched as it stands; blank and underscore are one.
-      {"Paul Hayton", "Paul Hayton", {"Paul Hayton", "PAUL HAYTON", "paul_hayton"},
+      {"Paul Hayton",
+       "Paul Hayton",
+       {"Paul Hayton", "PAUL HAYTON", "paul_hayton"},
        {"Paul Haytons", "Paul Hayto"}},
       {"Paul_Hayton", "Paul Hayton", {"Paul Hayton"}, {"Paula Hayton"}},
       // Longer than a key: searched by its first 15, compared whole.
-      {"Maximiliana Oberndorfer", "Maximiliana Obe",
+      {"Maximiliana Oberndorfer",
+       "Maximiliana Obe",
        {"Maximiliana Oberndorfer", "MAXIMILIANA_OBERNDORFER"},
        {"Maximiliana Obermaier", "Maximiliana Oberndorfers", "Maximiliana Obe"}},
       // Exactly a key long: every name that begins so, as the index has it.
-      {"Maximiliana Obe", "Maximiliana Obe", {"Maximiliana Oberndorfer", "Maximiliana Obe"},
+      {"Maximiliana Obe",
+       "Maximiliana Obe",
+       {"Maximiliana Oberndorfer", "Maximiliana Obe"},
        {"Maximiliana Ob"}},
       // '*' at the end: every name that begins so.
       {"Jo*", "Jo_", {"John Doe", "Joan Smith", "Jo"}, {"J", "Ann Jones"}},
-      {"Maximiliana Oberndorf*", "Maximiliana Obe", {"Maximiliana Oberndorfer"},
+      {"Maximiliana Oberndorf*",
+       "Maximiliana Obe",
+       {"Maximiliana Oberndorfer"},
        {"Maximiliana Obermaier"}},
       {"*", "_", {"Anyone", ""}, {}},
       // '?': any one character; the key ends before it, so no name is missed.

@@ -21,7 +21,8 @@ class Printer {
   // cost (none for a phone number without digits, with the reason).
   void Record(const kestrel::Node& node);
   // One entry of a walk or a name search: address, status, hub ("-" for none), sysop and system
-  // name (the whole record in JSON). Columns are aligned over all entries, so they are printed by Finish.
+  // name (the whole record in JSON). Columns are aligned over all entries, so they are printed by
+  // Finish.
   void Entry(const kestrel::Node& node);
   // A translated phone number (dial).
   void Dialled(const std::string& number, const kestrel::Dialling& dialling);

@@ -18,7 +18,7 @@ bool HoldsDigit(std::string_view text);
 struct PhoneAnswer {
   std::optional<std::string> dialable;  // none: the number cannot be dialled
   std::optional<std::int16_t> cost;     // none: the number cannot be dialled or translated
-  std::string reason;  // empty, or why there is no dialable number or no cost
+  std::string reason;                   // empty, or why there is no dialable number or no cost
 };
 
 // The answer for a phone number and the translation the nodelist's rules gave it.

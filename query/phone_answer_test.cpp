@@ -14,8 +14,8 @@ TEST(PhoneAnswer, ANumberWithoutDigitsIsNotDialable) {
     bool dialable;
   };
   const Case cases[] = {
-      {"-Unpublished-", false}, {"Unpublished", false}, {"", false},         {"-", false},
-      {"none", false},          {"49-89-1234", true},   {"1-800-FLOWERS", true}, {"0", true},
+      {"-Unpublished-", false}, {"Unpublished", false},  {"", false}, {"-", false}, {"none", false},
+      {"49-89-1234", true},     {"1-800-FLOWERS", true}, {"0", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.phone);

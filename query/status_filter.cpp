@@ -38,8 +38,9 @@ bool ParseStatusList(const std::string& text, std::vector<std::int16_t>& statuse
     const std::size_t comma = text.find(',', start);
     const std::string word =
         Lower(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    const auto known = std::find_if(std::begin(kStatuses), std::end(kStatuses),
-                                    [&](std::int16_t s) { return word == FrontDoorNode::StatusName(s); });
+    const auto known =
+        std::find_if(std::begin(kStatuses), std::end(kStatuses),
+                     [&](std::int16_t s) { return word == FrontDoorNode::StatusName(s); });
     if (known == std::end(kStatuses)) {
       problem = "--status: '" + word + "' is not a status (" + StatusNames() + ")";
       return false;

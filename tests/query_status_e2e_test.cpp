@@ -47,8 +47,7 @@ class Compiled : public ::testing::Test {
 
   // The run in columns (no --json).
   e2e::RunResult Text(const std::vector<std::string>& command, bool wide = false) const {
-    std::vector<std::string> argv = {KESTREL_QUERY_BINARY, "--nodelist", dir_ / "fd",
-                                     "--no-lock"};
+    std::vector<std::string> argv = {KESTREL_QUERY_BINARY, "--nodelist", dir_ / "fd", "--no-lock"};
     argv.insert(argv.end(), command.begin(), command.end());
     platform::testing::ChildOptions options;
     options.workingDirectory = dir_.path();
@@ -85,15 +84,16 @@ TEST_F(Compiled, EverySystemsStatusAndHubInJson) {
     const char* hub;  // null: none
   };
   const Case cases[] = {
-      {"2:2/0", "zone", nullptr},        {"2:24/0", "region", nullptr},
-      {"2:250/0", "host", nullptr},      {"2:250/1", "node", nullptr},
-      {"2:250/100", "hub", "2:250/100"}, {"2:250/101", "node", "2:250/100"},
-      {"2:250/102", "pvt", "2:250/100"}, {"2:250/200", "hub", "2:250/200"},
-      {"2:250/50", "hold", "2:250/200"}, {"2:250/201", "down", "2:250/200"},
+      {"2:2/0", "zone", nullptr},         {"2:24/0", "region", nullptr},
+      {"2:250/0", "host", nullptr},       {"2:250/1", "node", nullptr},
+      {"2:250/100", "hub", "2:250/100"},  {"2:250/101", "node", "2:250/100"},
+      {"2:250/102", "pvt", "2:250/100"},  {"2:250/200", "hub", "2:250/200"},
+      {"2:250/50", "hold", "2:250/200"},  {"2:250/201", "down", "2:250/200"},
       {"2:250/202", "node", "2:250/200"},
   };
   std::map<std::string, nlohmann::json> walked;
-  for (const nlohmann::json& line : Json({"nodes", "2:250"}).lines) walked[line.at("address")] = line;
+  for (const nlohmann::json& line : Json({"nodes", "2:250"}).lines)
+    walked[line.at("address")] = line;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
     const fdctest::Answer answer = Json({"node", c.address});
@@ -104,7 +104,9 @@ TEST_F(Compiled, EverySystemsStatusAndHubInJson) {
     EXPECT_EQ(node.at("status"), c.status);
     EXPECT_EQ(node.at("hub"), c.hub != nullptr ? nlohmann::json(c.hub) : nlohmann::json());
     // A walk's entry is the same record.
-    if (std::string(c.address).rfind("2:250/", 0) == 0) EXPECT_EQ(walked[c.address], node);
+    if (std::string(c.address).rfind("2:250/", 0) == 0) {
+      EXPECT_EQ(walked[c.address], node);
+    }
   }
   EXPECT_EQ(walked.size(), 9u);
 }
@@ -132,8 +134,7 @@ TEST_F(Compiled, StatusAndHubInColumns) {
 
 TEST_F(Compiled, NodesFilteredByStatus) {
   using Addresses = std::vector<std::string>;
-  EXPECT_EQ(Found({"nodes", "2:250", "--status", "hub"}),
-            (Addresses{"2:250/100", "2:250/200"}));
+  EXPECT_EQ(Found({"nodes", "2:250", "--status", "hub"}), (Addresses{"2:250/100", "2:250/200"}));
   EXPECT_EQ(Found({"nodes", "2:250", "--status=HUB,host"}),
             (Addresses{"2:250/0", "2:250/100", "2:250/200"}));
   EXPECT_EQ(Found({"--status", "pvt,hold,down", "nodes", "2:250"}),
@@ -183,8 +184,9 @@ TEST_F(Compiled, APhoneWithoutDigitsIsNotDialable) {
     EXPECT_EQ(answer.lines[0].at("cost"), nullptr);
     EXPECT_EQ(answer.lines[0].at("reason"), "the phone number holds no digits");
     const e2e::RunResult text = Text({"node", address});
-    EXPECT_NE(text.out.find("\nDialable:  none (the phone number holds no digits)\nCost:      none\n"),
-              std::string::npos)
+    EXPECT_NE(
+        text.out.find("\nDialable:  none (the phone number holds no digits)\nCost:      none\n"),
+        std::string::npos)
         << text.out;
   }
   const fdctest::Answer dialable = Json({"node", "2:250/1"});

@@ -139,11 +139,11 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     startup.hStdInput = childIn;
     startup.hStdOutput = childOut;
     startup.hStdError = childErr;
-    created =
-        CreateProcessA(argv[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                       environment ? block.data() : nullptr,
-                       options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(),
-                       &startup, &info);
+    created = CreateProcessA(
+        argv[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+        environment ? block.data() : nullptr,
+        options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(), &startup,
+        &info);
   }
   CloseAll({childIn, childOut, childErr});
   if (created) {
