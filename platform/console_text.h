@@ -32,9 +32,12 @@ class Utf8Console {
   unsigned previous_ = 0;  // the output code page set back at the end; 0 when none was changed
 };
 
-// The UTF-8 text as it is written to stream: unchanged, unless the stream is a Windows console
-// whose output code page is not UTF-8; it is then converted into that code page, a character the
-// code page lacks written as '?'.
-std::string ForConsole(std::FILE* stream, std::string_view utf8);
+// Writes UTF-8 text to stream when the stream is a Windows console, and returns true: the
+// stream's buffer first, then the text past the C run time (which would read its bytes in its
+// own locale), as UTF-8 when the console's output code page is UTF-8 and converted into that
+// code page otherwise (a character it lacks as '?'), each line end as CR LF. Returns false, and
+// writes nothing, for any other stream and on other systems, and when the console refuses the
+// text: the caller then writes it to the stream as it does any text.
+bool WriteToConsole(std::FILE* stream, std::string_view utf8);
 
 }  // namespace platform

@@ -12,6 +12,6 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
 Utf8Console::Utf8Console() = default;
 Utf8Console::~Utf8Console() = default;
 
-std::string ForConsole(std::FILE*, std::string_view utf8) { return std::string(utf8); }
+bool WriteToConsole(std::FILE*, std::string_view) { return false; }
 
 }  // namespace platform

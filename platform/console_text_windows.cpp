@@ -4,6 +4,8 @@
 // After windows.h, whose types it takes.
 #include <shellapi.h>
 
+#include <algorithm>
+
 #include "platform/console_text.h"
 
 namespace platform {
@@ -68,10 +70,12 @@ Utf8Console::~Utf8Console() {
   SetConsoleOutputCP(previous_);
 }
 
-std::string ForConsole(std::FILE* stream, std::string_view utf8) {
-  if (IsAscii(utf8) || !IsConsole(stream)) return std::string(utf8);
+namespace {
+
+// The UTF-8 text in the console's output code page.
+std::string InConsoleCodePage(std::string_view utf8) {
   const UINT page = GetConsoleOutputCP();
-  if (page == 0 || page == CP_UTF8) return std::string(utf8);
+  if (page == 0 || page == CP_UTF8 || IsAscii(utf8)) return std::string(utf8);
   const int size = static_cast<int>(utf8.size());
   const int wideCount = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
   if (wideCount <= 0) return std::string(utf8);
@@ -88,6 +92,29 @@ std::string ForConsole(std::FILE* stream, std::string_view utf8) {
   std::string text(static_cast<std::size_t>(count), '\0');
   WideCharToMultiByte(page, 0, wide.data(), wideCount, text.data(), count, fill, nullptr);
   return text;
+}
+
+}  // namespace
+
+bool WriteToConsole(std::FILE* stream, std::string_view utf8) {
+  if (!IsConsole(stream)) return false;
+  std::string text;
+  for (char c : InConsoleCodePage(utf8)) {
+    if (c == '\n') text += '\r';
+    text += c;
+  }
+  std::fflush(stream);
+  const HANDLE console = HandleOf(stream);
+  std::size_t done = 0;
+  while (done < text.size()) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 32768));
+    if (!WriteFile(console, text.data() + done, chunk, &written, nullptr) || written == 0) {
+      return done == 0 ? false : true;
+    }
+    done += written;
+  }
+  return true;
 }
 
 }  // namespace platform

@@ -58,9 +58,9 @@ std::string Printer::Text(const std::string& stored) const {
   return BytesAsCharacters(stored);
 }
 
-void Printer::Line(const std::string& line) {
-  // UTF-8, unless raw columns: those are the stored bytes.
-  const std::string text = raw_ && !json_ ? line : platform::ForConsole(out_, line);
+void Printer::Line(const std::string& text) {
+  // UTF-8 (unless raw columns, which are the stored bytes) goes to a Windows console its own way.
+  if (!(raw_ && !json_) && platform::WriteToConsole(out_, text + "\n")) return;
   std::fwrite(text.data(), 1, text.size(), out_);
   std::fputc('\n', out_);
 }

@@ -35,14 +35,18 @@ constexpr int kNothing = 1;
 constexpr int kUsage = 2;
 constexpr int kNodelistFailed = 11;
 
+// A message that may hold a name typed (UTF-8), shown right on a Windows console too.
+void Say(const std::string& message) {
+  if (!platform::WriteToConsole(stderr, message)) std::fputs(message.c_str(), stderr);
+}
+
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "kestrel-query: %s (see kestrel-query --help)\n",
-               platform::ForConsole(stderr, problem).c_str());
+  Say("kestrel-query: " + problem + " (see kestrel-query --help)\n");
   return kUsage;
 }
 
 int Nothing(const std::string& what) {
-  std::fprintf(stderr, "kestrel-query: %s\n", platform::ForConsole(stderr, what).c_str());
+  Say("kestrel-query: " + what + "\n");
   return kNothing;
 }
 
