@@ -3,6 +3,7 @@
 // 11 nodelist not opened or damaged).
 #include "query/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -15,12 +16,17 @@
 #include <kestrel/nodelist/kestrel.h>
 #include "app/stop_cleanup.h"
 #include "nodelist/layout.h"
+#include "platform/console_text.h"
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
 #include <kestrel/platform/text_conversion.h>
+#include "query/fido_address.h"
 #include "query/help.h"
+#include "query/name_pattern.h"
 #include "query/options.h"
 #include "query/output.h"
+#include "query/phone_answer.h"
+#include "query/status_filter.h"
 
 namespace query {
 namespace {
@@ -31,13 +37,18 @@ constexpr int kUsage = 2;
 constexpr int kOutputFailed = 3;
 constexpr int kNodelistFailed = 11;
 
+// A message that may hold a name typed (UTF-8), shown right on a Windows console too.
+void Say(const std::string& message) {
+  if (!platform::WriteToConsole(stderr, message)) std::fputs(message.c_str(), stderr);
+}
+
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "kestrel-query: %s\nTry 'kestrel-query --help'\n", problem.c_str());
+  Say("kestrel-query: " + problem + "\nTry 'kestrel-query --help'\n");
   return kUsage;
 }
 
 int Nothing(const std::string& what) {
-  std::fprintf(stderr, "kestrel-query: %s\n", what.c_str());
+  Say("kestrel-query: " + what + "\n");
   return kNothing;
 }
 
@@ -96,10 +107,14 @@ bool ToCodePage(const Options& o, int codePage, const std::string& text, std::st
   return false;
 }
 
+// The entries of a walk that keep takes (every one without keep), with their dialling when the
+// printer shows it.
 int Walked(kestrel::Nodelist& nl, kestrel::Walk walk, Printer& printer,
-           const std::string& nothing) {
+           const std::string& nothing,
+           const std::function<bool(const kestrel::Node&)>& keep = nullptr) {
   int count = 0;
   for (const kestrel::Node& node : walk) {
+    if (keep && !keep(node)) continue;
     if (printer.EntriesDial()) {
       const kestrel::Result<kestrel::Dialling> dialling = nl.Dial(node);
       printer.Entry(node, &dialling);
@@ -116,6 +131,16 @@ int Walked(kestrel::Nodelist& nl, kestrel::Walk walk, Printer& printer,
 std::optional<Request> Prepare(const Options& o, int codePage, std::string& problem) {
   using kestrel::AddressForm;
   const std::string& c = o.command;
+  if (!o.status.empty() && c != "nodes") {
+    problem = "--status goes with nodes";
+    return std::nullopt;
+  }
+  if (o.key && c != "sysop") {
+    problem = "--key goes with sysop";
+    return std::nullopt;
+  }
+  std::vector<std::int16_t> statuses;
+  if (!o.status.empty() && !ParseStatusList(o.status, statuses, problem)) return std::nullopt;
   if (c == "node") {
     const auto a = ParseArgument(o, AddressForm::Full, "an ADDRESS", problem);
     if (!a) return std::nullopt;
@@ -123,7 +148,7 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       const kestrel::Result<std::optional<kestrel::Node>> found = nl.Find(*a);
       if (!found) return Damaged(found.error());
       const std::optional<kestrel::Node>& node = *found;
-      if (!node) return Nothing("no system at " + a->ToString());
+      if (!node) return Nothing("no system at " + FidoAddress(*a));
       printer.Record(*node, nl.Dial(*node));
       printer.Finish();
       return kFound;
@@ -136,13 +161,19 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
     const char* what = c == "points" ? "a node ADDRESS" : c == "nodes" ? "ZONE:NET" : "ZONE";
     const auto a = ParseArgument(o, form, what, problem);
     if (!a) return std::nullopt;
-    return Request{[a, c](kestrel::Nodelist& nl, Printer& printer) {
+    return Request{[a, c, statuses, status = o.status](kestrel::Nodelist& nl, Printer& printer) {
       if (c == "points") {
-        return Walked(nl, nl.Points(*a), printer, "no points under " + a->ToString());
+        return Walked(nl, nl.Points(*a), printer, "no points under " + FidoAddress(*a));
       }
       if (c == "nodes") {
-        return Walked(nl, nl.Nodes(a->zone, a->net), printer,
-                      "no nodes in net " + std::to_string(a->zone) + ":" + std::to_string(a->net));
+        std::string nothing =
+            "no nodes in net " + std::to_string(a->zone) + ":" + std::to_string(a->net);
+        if (statuses.empty()) return Walked(nl, nl.Nodes(a->zone, a->net), printer, nothing);
+        return Walked(nl, nl.Nodes(a->zone, a->net), printer, nothing + " of status " + status,
+                      [&statuses](const kestrel::Node& node) {
+                        return std::find(statuses.begin(), statuses.end(), node.status) !=
+                               statuses.end();
+                      });
       }
       return Walked(nl, nl.Nets(a->zone), printer, "no nets in zone " + std::to_string(a->zone));
     }};
@@ -165,14 +196,17 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       return std::nullopt;
     }
     if (!ToCodePage(o, codePage, typed, name, problem)) return std::nullopt;
-    if (name.size() > fdn::kNameKeyChars) {
-      problem = "name '" + typed + "' is longer than the " + std::to_string(fdn::kNameKeyChars) +
-                " characters of a name key; give its first " + std::to_string(fdn::kNameKeyChars) +
-                ", or end it with _";
-      return std::nullopt;
+    if (o.key) {
+      // A name key with the index's own wildcards, as it stands.
+      return Request{[name, typed](kestrel::Nodelist& nl, Printer& printer) {
+        return Walked(nl, nl.Sysop(name), printer, "no system of sysop " + typed);
+      }};
     }
-    return Request{[name, typed](kestrel::Nodelist& nl, Printer& printer) {
-      return Walked(nl, nl.Sysop(name), printer, "no system of sysop " + typed);
+    std::optional<NamePattern> pattern = NamePattern::Parse(name, problem);
+    if (!pattern) return std::nullopt;
+    return Request{[pattern = *pattern, typed](kestrel::Nodelist& nl, Printer& printer) {
+      return Walked(nl, nl.Sysop(pattern.key()), printer, "no system of sysop " + typed,
+                    [&pattern](const kestrel::Node& node) { return pattern.Matches(node.sysop); });
     }};
   }
   if (c == "dial") {
@@ -190,6 +224,10 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
     }
     if (number == "DOM" || number == "INTL") {
       problem = number + " names a default rule of the dialling table, not a number";
+      return std::nullopt;
+    }
+    if (!HoldsDigit(number)) {
+      problem = "number '" + typed + "' holds no digits: it is no phone number";
       return std::nullopt;
     }
     return Request{[number, typed](kestrel::Nodelist& nl, Printer& printer) {
