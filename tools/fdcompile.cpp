@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -66,22 +65,6 @@ std::optional<std::uint16_t> ParseNumber(std::string_view text) {
   }
   if (value > 65535) return std::nullopt;
   return static_cast<std::uint16_t>(value);
-}
-
-// The whole text of a file.
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CompileError(path + ": cannot be read");
-  std::string text;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0) {
-    text.resize(static_cast<std::size_t>(size));
-    in.read(text.data(), size);
-  }
-  if (!in) throw CompileError(path + ": cannot be read");
-  return text;
 }
 
 // The three digits that end a name such as NODELIST.352, or "001".
@@ -167,9 +150,7 @@ int Compile(const Options& options) {
   settings.countryCode = options.countryCode;
   settings.internationalPrefix = options.internationalPrefix;
   settings.nationalPrefix = options.nationalPrefix;
-  std::string nodelistText = ReadText(options.nodelist);
-  std::string pointsText = options.points.empty() ? std::string() : ReadText(options.points);
-  return fdc::CompileLists(settings, std::move(nodelistText), std::move(pointsText));
+  return fdc::CompileLists(settings);
 }
 
 }  // namespace
