@@ -9,6 +9,8 @@
 // the first reading saw.
 #include "tools/compile.h"
 
+#include <kestrel/platform/text_conversion.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -19,11 +21,10 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include <kestrel/platform/text_conversion.h>
-#include "writer/nodelist_writer.h"
 #include "tools/block_array.h"
 #include "tools/nodelist_text.h"
 #include "tools/text_stream.h"
+#include "writer/nodelist_writer.h"
 
 namespace fdc {
 namespace {
@@ -151,8 +152,8 @@ void ReadSystems(List& list, std::size_t index, const CompileSettings& settings,
         Slot slot;
         slot.address = Packed(s.address);
         slot.keyHigh = BigEndian(key.data() + 1, 8);
-        slot.keyLow = BigEndian(key.data() + 9, 7) << 8 | listFlag |
-                      (s.bossEntry ? kBossEntryFlag : 0);
+        slot.keyLow =
+            BigEndian(key.data() + 9, 7) << 8 | listFlag | (s.bossEntry ? kBossEntryFlag : 0);
         // Only a list within the offsets of record references uses them.
         slot.position = static_cast<std::uint32_t>(
             std::min<std::uint64_t>(s.offset, std::numeric_limits<std::uint32_t>::max()));
@@ -208,10 +209,10 @@ void KeepFirstOfEachAddress(Slots& slots, std::vector<List>& lists) {
     if ((s.keyLow & kBossEntryFlag) != 0) continue;
     const Slot& first = slots[kept - 1];
     lists[ListOf(s)].warnings.push_back(
-        {static_cast<int>(s.line), AddressText(Unpacked(s.address)) + " is listed already at " +
-                                       Location(*lists[ListOf(first)].path,
-                                                static_cast<int>(first.line)) +
-                                       "; this entry is skipped"});
+        {static_cast<int>(s.line),
+         AddressText(Unpacked(s.address)) + " is listed already at " +
+             Location(*lists[ListOf(first)].path, static_cast<int>(first.line)) +
+             "; this entry is skipped"});
   }
   slots.shrink(kept);
 }
@@ -270,19 +271,19 @@ std::string_view FieldsOfLine(std::string_view line) {
 // The second reading of a list: copied to its place (FDPOINT.PVT stays empty when the point
 // list is moved), the records of a moved list into FDNODE.FDA. slots are in the lists' order and
 // the order of their lines.
-void CopyList(List& list, std::size_t index, const Slots& slots,
-              const CompileSettings& settings, int codePage, fdtest::NodeDataFile& nodeData) {
+void CopyList(List& list, std::size_t index, const Slots& slots, const CompileSettings& settings,
+              int codePage, fdtest::NodeDataFile& nodeData) {
   list.file->Rewind();
   ListText bytes(*list.file, *list.path, settings.utf8, codePage);
-  const std::string path = settings.directory + (list.source == Source::Raw
-                                                     ? "/NODELIST." + settings.extension
-                                                     : std::string("/FDPOINT.PVT"));
+  const std::string path =
+      settings.directory + (list.source == Source::Raw ? "/NODELIST." + settings.extension
+                                                       : std::string("/FDPOINT.PVT"));
   fdtest::OutputFile out(path);
   const bool keep = !(list.moved && list.source == Source::PointPvt);
   CopyingSource copy(bytes.Bytes(), keep ? &out : nullptr);
   if (list.moved) {
-    auto next = std::find_if(slots.begin(), slots.end(),
-                             [&](const Slot& s) { return ListOf(s) == index; });
+    auto next =
+        std::find_if(slots.begin(), slots.end(), [&](const Slot& s) { return ListOf(s) == index; });
     TextLines text(copy);
     TextLine line;
     while (text.Next(line)) {
@@ -356,20 +357,21 @@ int CompileLists(const CompileSettings& settings) {
     if (lowA != lowB) return lowA < lowB;
     return a.address < b.address;
   });
-  fdtest::WriteUserlistIndex(settings.directory + "/USERLIST.FDX", slots.size(), [&](std::size_t i) {
-    const Slot& s = slots[i];
-    fdtest::UserEntry entry;
-    entry.recordRef = RefOf(s, lists);
-    entry.nameKey[0] = keyLead;
-    for (int b = 0; b < 8; ++b) {
-      entry.nameKey[1 + b] = static_cast<std::uint8_t>(s.keyHigh >> (56 - 8 * b));
-    }
-    for (int b = 0; b < 7; ++b) {
-      entry.nameKey[9 + b] = static_cast<std::uint8_t>(s.keyLow >> (56 - 8 * b));
-    }
-    entry.address = Unpacked(s.address);
-    return entry;
-  });
+  fdtest::WriteUserlistIndex(
+      settings.directory + "/USERLIST.FDX", slots.size(), [&](std::size_t i) {
+        const Slot& s = slots[i];
+        fdtest::UserEntry entry;
+        entry.recordRef = RefOf(s, lists);
+        entry.nameKey[0] = keyLead;
+        for (int b = 0; b < 8; ++b) {
+          entry.nameKey[1 + b] = static_cast<std::uint8_t>(s.keyHigh >> (56 - 8 * b));
+        }
+        for (int b = 0; b < 7; ++b) {
+          entry.nameKey[9 + b] = static_cast<std::uint8_t>(s.keyLow >> (56 - 8 * b));
+        }
+        entry.address = Unpacked(s.address);
+        return entry;
+      });
 
   const bool anyMoved =
       std::any_of(lists.begin(), lists.end(), [](const List& l) { return l.moved; });

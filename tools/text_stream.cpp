@@ -1,17 +1,17 @@
 // The lists' texts read piece by piece: see text_stream.h.
 #include "tools/text_stream.h"
 
+#include <kestrel/platform/text_conversion.h>
+
 #include <algorithm>
 #include <cstring>
 
-#include <kestrel/platform/text_conversion.h>
 #include "tools/compile.h"
 
 namespace fdc {
 namespace {
 
 constexpr std::size_t kPiece = 64 * 1024;
-
 
 // Eight bytes as a little-endian number, whatever the host's order.
 std::uint64_t Word(const char* p) {
@@ -44,8 +44,7 @@ std::size_t FindLineEndOrMark(const char* text, std::size_t from, std::size_t to
 
 }  // namespace
 
-FileBytes::FileBytes(const std::string& path)
-    : path_(path), file_(std::fopen(path.c_str(), "rb")) {
+FileBytes::FileBytes(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "rb")) {
   if (file_ == nullptr) Fail();
 }
 

@@ -55,11 +55,11 @@ class FileBytes : public ByteSource {
 
 // One line of a text.
 struct TextLine {
-  int number = 0;              // from 1, counting empty lines
-  std::string_view text;       // without its line end: valid until the next line is read
-  std::string_view end;        // its line end: CR LF, LF, CR, or empty at the end or the mark
-  std::uint64_t offset = 0;    // the offset of its first character in the text
-  bool endsAtMark = false;     // the end-of-file mark follows it directly
+  int number = 0;            // from 1, counting empty lines
+  std::string_view text;     // without its line end: valid until the next line is read
+  std::string_view end;      // its line end: CR LF, LF, CR, or empty at the end or the mark
+  std::uint64_t offset = 0;  // the offset of its first character in the text
+  bool endsAtMark = false;   // the end-of-file mark follows it directly
 };
 
 class TextLines {
@@ -85,7 +85,7 @@ class TextLines {
 
   ByteSource& source_;
   std::vector<char> buffer_;
-  std::size_t begin_ = 0;   // buffer_[begin_, end_) are read and not taken yet
+  std::size_t begin_ = 0;  // buffer_[begin_, end_) are read and not taken yet
   std::size_t end_ = 0;
   std::uint64_t base_ = 0;  // the text offset of buffer_[0]
   std::uint64_t taken_ = 0;

@@ -330,16 +330,17 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
     if (a.low != b.low) return a.low < b.low;
     return a.system < b.system;
   });
-  written.userlistDepth = WriteUserlistIndex(dir + "/USERLIST.FDX", keys.size(), [&](std::size_t i) {
-    UserEntry entry;
-    entry.recordRef = refs[keys[i].system];
-    for (int b = 0; b < 8; ++b) {
-      entry.nameKey[b] = static_cast<std::uint8_t>(keys[i].high >> (56 - 8 * b));
-      entry.nameKey[8 + b] = static_cast<std::uint8_t>(keys[i].low >> (56 - 8 * b));
-    }
-    entry.address = systems[keys[i].system].address;
-    return entry;
-  });
+  written.userlistDepth =
+      WriteUserlistIndex(dir + "/USERLIST.FDX", keys.size(), [&](std::size_t i) {
+        UserEntry entry;
+        entry.recordRef = refs[keys[i].system];
+        for (int b = 0; b < 8; ++b) {
+          entry.nameKey[b] = static_cast<std::uint8_t>(keys[i].high >> (56 - 8 * b));
+          entry.nameKey[8 + b] = static_cast<std::uint8_t>(keys[i].low >> (56 - 8 * b));
+        }
+        entry.address = systems[keys[i].system].address;
+        return entry;
+      });
   WriteDefaultPhoneTable(dir, list.domesticDial, list.internationalDial);
   written.phoneDepth = 1;
   return written;
