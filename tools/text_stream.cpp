@@ -46,6 +46,9 @@ std::size_t FindLineEndOrMark(const char* text, std::size_t from, std::size_t to
 
 FileBytes::FileBytes(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "rb")) {
   if (file_ == nullptr) Fail();
+  // The file is read twice: one that cannot be read again from its start (a pipe) fails now,
+  // before anything is written.
+  if (std::fseek(file_, 0, SEEK_END) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) Fail();
 }
 
 FileBytes::~FileBytes() {

@@ -24,8 +24,8 @@ class ByteSource {
   virtual std::size_t Read(char* data, std::size_t size) = 0;
 };
 
-// The bytes of a file, from its start. Failures to open or read throw CompileError
-// "PATH: cannot be read".
+// The bytes of a file, from its start. Failures to open or read, and a file that cannot be read
+// again from its start (a pipe), throw CompileError "PATH: cannot be read".
 class FileBytes : public ByteSource {
  public:
   explicit FileBytes(const std::string& path);
