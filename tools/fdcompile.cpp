@@ -1,7 +1,8 @@
 // fdcompile: compiles a published FidoNet nodelist, and optionally a point list, into a FrontDoor
 // directory: NODELIST.FDX, USERLIST.FDX, PHONE.FDX/PHONE.FDA, FDNODE.FDA, the raw nodelist and the
 // private lists, plus a SETUP.FD whose three paths name that directory. The lists' lines and the
-// compile itself are in nodelist_text.* and compile.*; this file reads the command line.
+// compile itself are in nodelist_text.*, text_stream.* and compile.*; this file reads the command
+// line.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
