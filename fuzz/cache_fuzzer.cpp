@@ -8,19 +8,23 @@
 // then names to look up, one a line. Control bytes: the budget in units of 256 bytes (0 caches
 // nothing); the open options (bit 0 NODELIST.FDX on demand, bit 1 USERLIST.FDX on demand, bit 2
 // no resident NODELIST.FDX root, bit 3 no resident USERLIST.FDX root); a second budget for the
-// budget changes; then the operations, one byte each (the low 3 bits the operation, the rest its
+// budget changes; a period n (every n-th allocation of the cache's own memory fails, so that
+// runs are declined, read by the object and handed to the store hook; 0: none); then the
+// operations, one byte each (the low 3 bits the operation, the rest its
 // argument): walks of zones, nets, nodes and points, a name search, an address lookup, the cache
 // emptied, the budget changed.
 //
 // Findings: the two objects answer differently; the cache holds more than its budget; more hits
 // than lookups; and those of fuzz/fuzz_support.h.
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "nodelist/allocation.h"
 #include "nodelist/layout.h"
 
 namespace {
@@ -58,6 +62,7 @@ struct Runner {
   std::size_t secondBudget;
   const std::vector<std::string>& names;
   Trace trace;
+  std::function<void()> afterOpen;
 
   void Walk(const std::function<int(FDNFind&)>& start, bool addresses) {
     FDNFind find;
@@ -126,6 +131,7 @@ struct Runner {
     trace.Put(static_cast<std::uint64_t>(node.GetError()));
     node.ClearError();
     if (node.IsClosed()) return;
+    if (afterOpen) afterOpen();
     for (std::uint8_t op : operations) Operation(op);
     // Everything again, on a cache that now holds pages of the first round.
     for (std::uint8_t op : operations) Operation(op);
@@ -159,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> names =
       Lines(parts.size() > 1 + fuzz::kNodelistFiles ? parts[1 + fuzz::kNodelistFiles] : "");
   for (const char* name : {"_", ",", "Sysop_1_Name", "Point_"}) names.emplace_back(name);
-  std::string_view operations = control.size() > 3 ? control.substr(3) : "\x00\x01\x02\x03\x04";
+  std::string_view operations = control.size() > 4 ? control.substr(4) : "\x00\x01\x02\x03\x04";
   operations = operations.substr(0, kMaxOperations);
 
   const std::uint32_t nodelistEntries = fuzz::Capacity(files.Size(0), fdn::kNodelistPageSize);
@@ -167,13 +173,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t secondBudget = std::size_t{Byte(control, 2)} * 256;
 
   fuzz::CheckedNode plain(files.dir().c_str(), "", options, 0);
-  Runner uncached{plain, nullptr, nodelistEntries, userlistEntries, secondBudget, names, {}};
+  Runner uncached{plain, nullptr, nodelistEntries, userlistEntries, secondBudget, names, {}, {}};
   uncached.All(operations);
 
   fuzz::CheckedCachedNode cachedNode(files.dir().c_str(), "", options, 0);
   cachedNode.SetCacheBudget(std::size_t{Byte(control, 0)} * 256);
-  Runner cached{cachedNode, &cachedNode, nodelistEntries, userlistEntries, secondBudget, names, {}};
+  Runner cached{cachedNode, &cachedNode, nodelistEntries, userlistEntries, secondBudget, names,
+                {}, {}};
+  // Once open, the cache's memory fails as the input says; the searches' work buffers, of a page
+  // each, never do here. No answer may change for it.
+  if (const std::uint32_t period = Byte(control, 3); period != 0) {
+    cached.afterOpen = [period] {
+      fdn::SetAllocationFailure([period, asked = std::uint32_t{0}](std::size_t size) mutable {
+        if (size == fdn::kNodelistPageSize || size == fdn::kUserlistPageSize) return false;
+        return ++asked % period == 0;
+      });
+    };
+  }
   cached.All(operations);
+  fdn::SetAllocationFailure(nullptr);
 
   if (cached.trace.answers != uncached.trace.answers) {
     const auto at = std::mismatch(cached.trace.answers.begin(), cached.trace.answers.end(),

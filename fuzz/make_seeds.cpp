@@ -255,10 +255,11 @@ void CacheSeeds(const std::string& dir, const std::vector<Written>& samples) {
   // Operations: zones, nets, nodes, points, a name, a lookup, empty, budget (low 3 bits).
   const std::string walks = {'\x00', '\x01', '\x0A', '\x12', '\x1B', '\x04', '\x0C', '\x05',
                              '\x2D', '\x06', '\x0F', '\x02', '\x07', '\x03', '\x14'};
-  const std::string controls[] = {
-      std::string{'\x03', '\x00', '\x10'} + walks, std::string{'\x10', '\x03', '\x00'} + walks,
-      std::string{'\x06', '\x0C', '\x40'} + walks, std::string{'\x40', '\x00', '\x02'} + walks,
-      std::string{'\x01', '\x0F', '\x08'} + walks};
+  const std::string controls[] = {std::string{'\x03', '\x00', '\x10', '\x00'} + walks,
+                                  std::string{'\x10', '\x03', '\x00', '\x03'} + walks,
+                                  std::string{'\x06', '\x0C', '\x40', '\x00'} + walks,
+                                  std::string{'\x40', '\x00', '\x02', '\x02'} + walks,
+                                  std::string{'\x01', '\x0F', '\x08', '\x05'} + walks};
   for (std::size_t s = 0; s < samples.size(); ++s) {
     for (std::size_t v = s % 2; v < std::size(controls); v += 2) {
       std::vector<std::string> parts = {controls[v]};
@@ -319,11 +320,12 @@ void QuerySeeds(const std::string& dir, const std::vector<Written>& samples) {
       "--no-lock\nnets\n2\n--json\n--raw",
       "node\n--\n-1:2/3"};
   for (std::size_t c = 0; c < commands.size(); ++c) {
-    const Written& sample = samples[c % samples.size()];
+    // The intact samples for most commands, the drawn trees for the last few.
+    const Written& sample = c < 13 ? samples[c % 3] : samples[3 + c % 3];
     const std::uint8_t flags = static_cast<std::uint8_t>(c % 4 | (c & 4) | (c % 5 == 0 ? 8 : 0) |
                                                          (c % 3 == 0 ? 16 : 0) | (c % 4 == 1 ? 64 : 0));
     std::string control = {static_cast<char>(flags), static_cast<char>(c % 7 == 3 ? 5 : 0),
-                           static_cast<char>(c % 6), static_cast<char>(c % 8 == 7 ? 4 : 0),
+                           static_cast<char>(c == 11 ? 5 : c % 5), static_cast<char>(c % 8 == 7 ? 4 : 0),
                            static_cast<char>(c == 13 ? 3 : 0)};
     std::vector<std::string> parts = {control, commands[c]};
     parts.insert(parts.end(), sample.files.begin(), sample.files.end());

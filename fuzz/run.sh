@@ -117,13 +117,14 @@ case "$mode" in
     done
     sources=$(ls nodelist/*.cpp app/*.cpp query/*.cpp platform/*.cpp |
       grep -v '_test\.cpp$\|_windows\.cpp$\|/main\.cpp$')
-    objects=()
-    for target in "${targets[@]}"; do objects+=(-object "$coverage/fuzz/${target}_fuzzer"); done
+    objects=("$coverage/fuzz/${targets[0]}_fuzzer")
+    for target in "${targets[@]:1}"; do objects+=(-object "$coverage/fuzz/${target}_fuzzer"); done
     llvm-profdata merge -sparse "$profiles"/*.profraw -o "$profiles/all.profdata"
     echo "== all targets"
     # shellcheck disable=SC2086
-    llvm-cov report "${objects[@]}" -instr-profile="$profiles/all.profdata" $sources |
-      folder_totals
+    llvm-cov report "${objects[@]}" -instr-profile="$profiles/all.profdata" $sources \
+      >"$coverage/report.txt"
+    folder_totals <"$coverage/report.txt"
     for target in "${targets[@]}"; do
       llvm-profdata merge -sparse "$profiles/$target"-*.profraw -o "$profiles/$target.profdata"
       echo "== $target"
@@ -134,7 +135,7 @@ case "$mode" in
     # shellcheck disable=SC2086
     llvm-cov show "${objects[@]}" -instr-profile="$profiles/all.profdata" \
       -format=text -show-line-counts-or-regions $sources >"$coverage/lines.txt"
-    echo "line counts: $coverage/lines.txt"
+    echo "by file: $coverage/report.txt; line counts: $coverage/lines.txt"
     ;;
   *)
     echo "usage: fuzz/run.sh ci | long SECONDS [JOBS] | coverage [DIR...]" >&2
