@@ -13,10 +13,11 @@
 // command line rather than after; bit 5: a second allocation rule, failing only the period-th;
 // bit 6: --no-lock with the paths options.
 //
-// So that no input makes the run write outside the scratch directory, the input's words that name
-// a SETUP.FD or a directory (--setup, --nodelist, --system, alone or with "=") are left out; the
-// harness adds its own, which name the scratch directory. The run's current directory is a
-// scratch directory too.
+// So that no input makes the run write outside the scratch directory, the values of the input's
+// --setup, --nodelist and --system options (the next word, or after "=") are replaced by paths of
+// the scratch directory (an empty value stays empty, one that starts with '!' names a missing
+// directory, one of more than 40 characters a path too long); the harness adds its own options
+// as the flags say. The run's current directory is a scratch directory too.
 //
 // Findings: an exit status outside 0 to 125; a usage error with an answer on standard output, or
 // a status other than 2 for a command line that does not parse; status 0 with no answer; a --json
@@ -31,6 +32,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -102,20 +104,62 @@ std::string Named(const std::string& hostPath, std::uint8_t flags) {
   return path;
 }
 
-bool NamesAPath(std::string_view word) {
-  for (std::string_view option : {"--setup", "--nodelist", "--system"}) {
-    if (word.substr(0, option.size()) == option) return true;
+// The paths the input's own --setup, --nodelist and --system words are given: the scratch
+// directory's, a missing one, or one too long for a DOS path.
+struct Paths {
+  std::string setupFile, nodelistDir, systemDir, missing, tooLong;
+};
+
+// The option of the paths that word names (or starts with "="), or null.
+const char* PathOption(std::string_view word) {
+  for (const char* option : {"--setup", "--nodelist", "--system"}) {
+    const std::string_view name(option);
+    if (word.substr(0, name.size()) == name &&
+        (word.size() == name.size() || word[name.size()] == '=')) {
+      return option;
+    }
   }
-  return false;
+  return nullptr;
 }
 
-std::vector<std::string> Words(std::string_view text) {
+// The value that stands for value: empty stays empty, '!' first names a missing path, a value
+// longer than 40 characters one too long, any other the option's own scratch path.
+std::string Kept(const char* option, std::string_view value, const Paths& paths) {
+  if (value.empty()) return "";
+  if (value[0] == '!') return paths.missing;
+  if (value.size() > 40) return paths.tooLong;
+  const std::string_view name(option);
+  return name == "--setup" ? paths.setupFile : name == "--nodelist" ? paths.nodelistDir
+                                                                    : paths.systemDir;
+}
+
+// The command line from the input's lines; the values of path options are put inside the
+// scratch directory (Kept). After "--" every word is an argument and stays as it is.
+std::vector<std::string> Words(std::string_view text, const Paths& paths) {
   std::vector<std::string> words;
+  bool argumentsOnly = false;
+  const char* valueOf = nullptr;  // the option whose value the next word is
   while (!text.empty() && words.size() < kMaxWords) {
     const std::size_t end = std::min(text.find('\n'), text.size());
-    const std::string_view word = text.substr(0, end);
+    std::string_view word = text.substr(0, end);
     text.remove_prefix(std::min(end + 1, text.size()));
-    if (!NamesAPath(word) && word.find('\0') == std::string_view::npos) words.emplace_back(word);
+    if (word.find('\0') != std::string_view::npos) continue;
+    if (valueOf != nullptr) {
+      words.push_back(Kept(valueOf, word, paths));
+      valueOf = nullptr;
+      continue;
+    }
+    if (word == "--") argumentsOnly = true;
+    const char* option = argumentsOnly ? nullptr : PathOption(word);
+    if (option == nullptr) {
+      words.emplace_back(word);
+    } else if (word.size() == std::strlen(option)) {
+      words.emplace_back(word);
+      valueOf = option;
+    } else {
+      words.push_back(std::string(option) + "=" +
+                      Kept(option, word.substr(std::strlen(option) + 1), paths));
+    }
   }
   return words;
 }
@@ -215,7 +259,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
   }
   if ((flags & 64) != 0) paths.emplace_back("--no-lock");
-  std::vector<std::string> words = Words(parts.size() > 1 ? parts[1] : "");
+  const Paths given{Named(setupFile, flags), nodelistDir, systemDir,
+                    Named(fuzz::ScratchDir() + "missing/", flags),
+                    fuzz::ScratchDir() + std::string(80, 'L') + "/"};
+  std::vector<std::string> words = Words(parts.size() > 1 ? parts[1] : "", given);
   words.insert((flags & 16) != 0 ? words.begin() : words.end(), paths.begin(), paths.end());
   words.insert(words.begin(), "kestrel-query");
   std::vector<char*> argv;

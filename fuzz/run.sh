@@ -7,7 +7,8 @@
 #   fuzz/run.sh coverage [DIR...]   line and branch coverage of nodelist/, app/, query/ and
 #                                   platform/ by the seeds and the corpora in build/fuzz/corpus
 #                                   (or the DIRs given), with llvm-cov: all targets together,
-#                                   then each target alone
+#                                   then each target alone (of the same lines: a file that a
+#                                   target does not link counts as not reached)
 #
 # Any crash, sanitizer report, leak, timeout or finding of a target (a walk that takes more
 # steps than its input has entries, among others: fuzz/fuzz_support.h) ends the script with a
@@ -129,8 +130,8 @@ case "$mode" in
       llvm-profdata merge -sparse "$profiles/$target"-*.profraw -o "$profiles/$target.profdata"
       echo "== $target"
       # shellcheck disable=SC2086
-      llvm-cov report "$coverage/fuzz/${target}_fuzzer" \
-        -instr-profile="$profiles/$target.profdata" $sources | folder_totals
+      llvm-cov report "${objects[@]}" -instr-profile="$profiles/$target.profdata" $sources \
+        2>/dev/null | folder_totals
     done
     # shellcheck disable=SC2086
     llvm-cov show "${objects[@]}" -instr-profile="$profiles/all.profdata" \
