@@ -17,8 +17,8 @@
 // Findings: the two objects answer differently; the cache holds more than its budget; more hits
 // than lookups; and those of fuzz/fuzz_support.h.
 #include <algorithm>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -179,7 +179,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::CheckedCachedNode cachedNode(files.dir().c_str(), "", options, 0);
   cachedNode.SetCacheBudget(std::size_t{Byte(control, 0)} * 256);
   Runner cached{cachedNode, &cachedNode, nodelistEntries, userlistEntries, secondBudget, names,
-                {}, {}};
+                {},         {}};
   // Once open, the cache's memory fails as the input says; the searches' work buffers, of a page
   // each, never do here. No answer may change for it.
   if (const std::uint32_t period = Byte(control, 3); period != 0) {

@@ -56,8 +56,8 @@ struct Operation {
 
 struct Model {
   std::string path;
-  std::string bytes;      // the file as it is now
-  bool changed = false;   // since the object's last open
+  std::string bytes;     // the file as it is now
+  bool changed = false;  // since the object's last open
   bool removed = false;
 
   // The model's bytes at offset, at most size of them.
@@ -126,7 +126,8 @@ void Apply(FDNFile& file, Model& model, const Operation& op, std::vector<std::ui
     case 5: {
       file.ClearError();
       const std::size_t got = file.ReadBufferedAt(offset, buffer.data(), asked);
-      if (file.lastError == 0) CheckRead(model, offset, buffer.data(), got, asked, false, true, op.code);
+      if (file.lastError == 0)
+        CheckRead(model, offset, buffer.data(), got, asked, false, true, op.code);
       break;
     }
     case 6: {
@@ -164,7 +165,8 @@ void Apply(FDNFile& file, Model& model, const Operation& op, std::vector<std::ui
       std::vector<char> line(area + 1, '\x7F');
       FrontDoorNode::ReadLine(file, line.data(), area);
       Check(line[area] == '\x7F', "a line past its area", op.code);
-      if (area > 0) Check(std::memchr(line.data(), '\0', area) != nullptr, "a line without an end", op.code);
+      if (area > 0)
+        Check(std::memchr(line.data(), '\0', area) != nullptr, "a line without an end", op.code);
       break;
     }
     case 10:

@@ -50,9 +50,9 @@ void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
 
 namespace {
 
-constexpr const char* kFileNames[kNodelistFiles] = {
-    "NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX", "PHONE.FDA",
-    "FDNODE.FDA",   nullptr,        "FDNET.PVT", "FDPOINT.PVT"};
+constexpr const char* kFileNames[kNodelistFiles] = {"NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX",
+                                                    "PHONE.FDA",    "FDNODE.FDA",   nullptr,
+                                                    "FDNET.PVT",    "FDPOINT.PVT"};
 
 // The raw nodelist's name as the open will form it, or empty when the extension would not name
 // a file inside the directory (the open then finds no raw nodelist, which is fine).

@@ -302,30 +302,30 @@ void FileSeeds(const std::string& dir, const std::vector<Written>& samples) {
 // them), with and without --json and --raw, and the usage errors.
 void QuerySeeds(const std::string& dir, const std::vector<Written>& samples) {
   int number = 0;
-  const std::vector<std::string> commands = {
-      "zones",
-      "nets\n1",
-      "nodes\n1:100\n--json",
-      "points\n1:100/3\n--json",
-      "node\n1:100/3\n--raw",
-      "node\n--json\n2:150/9",
-      "sysop\nSysop_3\n--json",
-      "sysop\nSysop\n3",
-      "dial\n49-89-5551",
-      "dial\n--json\n33-1-203",
-      "--help\npoints",
-      "--version",
-      "points\n1:100",
-      "zones\nextra",
-      "--no-lock\nnets\n2\n--json\n--raw",
-      "node\n--\n-1:2/3"};
+  const std::vector<std::string> commands = {"zones",
+                                             "nets\n1",
+                                             "nodes\n1:100\n--json",
+                                             "points\n1:100/3\n--json",
+                                             "node\n1:100/3\n--raw",
+                                             "node\n--json\n2:150/9",
+                                             "sysop\nSysop_3\n--json",
+                                             "sysop\nSysop\n3",
+                                             "dial\n49-89-5551",
+                                             "dial\n--json\n33-1-203",
+                                             "--help\npoints",
+                                             "--version",
+                                             "points\n1:100",
+                                             "zones\nextra",
+                                             "--no-lock\nnets\n2\n--json\n--raw",
+                                             "node\n--\n-1:2/3"};
   for (std::size_t c = 0; c < commands.size(); ++c) {
     // The intact samples for most commands, the drawn trees for the last few.
     const Written& sample = c < 13 ? samples[c % 3] : samples[3 + c % 3];
-    const std::uint8_t flags = static_cast<std::uint8_t>(c % 4 | (c & 4) | (c % 5 == 0 ? 8 : 0) |
-                                                         (c % 3 == 0 ? 16 : 0) | (c % 4 == 1 ? 64 : 0));
+    const std::uint8_t flags = static_cast<std::uint8_t>(
+        c % 4 | (c & 4) | (c % 5 == 0 ? 8 : 0) | (c % 3 == 0 ? 16 : 0) | (c % 4 == 1 ? 64 : 0));
     std::string control = {static_cast<char>(flags), static_cast<char>(c % 7 == 3 ? 5 : 0),
-                           static_cast<char>(c == 11 ? 5 : c % 5), static_cast<char>(c % 8 == 7 ? 4 : 0),
+                           static_cast<char>(c == 11 ? 5 : c % 5),
+                           static_cast<char>(c % 8 == 7 ? 4 : 0),
                            static_cast<char>(c == 13 ? 3 : 0)};
     std::vector<std::string> parts = {control, commands[c]};
     parts.insert(parts.end(), sample.files.begin(), sample.files.end());

@@ -59,8 +59,7 @@ struct Run {
   std::vector<std::string> phones;
 
   // The addresses of a walk, each checked; a Failure ends it (and is checked).
-  std::vector<kestrel::Address> Take(const kestrel::Walk& walk, std::uint32_t limit,
-                                     bool ordered) {
+  std::vector<kestrel::Address> Take(const kestrel::Walk& walk, std::uint32_t limit, bool ordered) {
     std::vector<kestrel::Address> seen;
     try {
       for (const kestrel::Node& node : walk) {
@@ -222,9 +221,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kestrel::Nodelist nodelist = std::move(*opened);
   const bool changes = (flags & (kRemove | kCut | kGrow)) != 0 && (chosen & 0xFF) != 0;
   if (changes) Change(files, flags, chosen);
+  // The library takes a search's step bound from the index's size when it first asks after the
+  // open, which may be after a change: the larger size bounds the walks.
+  const auto largest = [&](std::size_t i) {
+    std::error_code missing;
+    const std::uintmax_t now =
+        files.Path(i).empty() ? 0 : std::filesystem::file_size(files.Path(i), missing);
+    return std::max<std::size_t>(files.Size(i), missing ? 0 : static_cast<std::size_t>(now));
+  };
   Run run{nodelist,
-          fuzz::Capacity(files.Size(0), fdn::kNodelistPageSize),
-          fuzz::Capacity(files.Size(1), fdn::kUserlistPageSize),
+          fuzz::Capacity(largest(0), fdn::kNodelistPageSize),
+          fuzz::Capacity(largest(1), fdn::kUserlistPageSize),
           !changes && !failing.active(),
           {},
           {}};

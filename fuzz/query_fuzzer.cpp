@@ -129,8 +129,9 @@ std::string Kept(const char* option, std::string_view value, const Paths& paths)
   if (value[0] == '!') return paths.missing;
   if (value.size() > 40) return paths.tooLong;
   const std::string_view name(option);
-  return name == "--setup" ? paths.setupFile : name == "--nodelist" ? paths.nodelistDir
-                                                                    : paths.systemDir;
+  return name == "--setup"      ? paths.setupFile
+         : name == "--nodelist" ? paths.nodelistDir
+                                : paths.systemDir;
 }
 
 // The command line from the input's lines; the values of path options are put inside the
@@ -240,8 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setupBytes.resize(std::min(cut, setupBytes.size()));
   }
   const std::string setupFile = setup.setupDir + "SETUP.FD";
-  fuzz::WriteFile(setupFile,
-                  {reinterpret_cast<const char*>(setupBytes.data()), setupBytes.size()});
+  fuzz::WriteFile(setupFile, {reinterpret_cast<const char*>(setupBytes.data()), setupBytes.size()});
 
   // The command line.
   std::vector<std::string> paths;
@@ -286,7 +286,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dup2(setup.report, 2);
   }
   const std::string answer = TakeAnswer();
-  if (setup.verbose) std::fprintf(stderr, "status %d, %zu bytes of answer\n", status, answer.size());
+  if (setup.verbose)
+    std::fprintf(stderr, "status %d, %zu bytes of answer\n", status, answer.size());
 
   if (status < 0 || status > 125) fuzz::Finding("an exit status outside 0 to 125", status);
   if (!parses) {
