@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "app/commit_steps.h"
 #include "app/config_file.h"
 #include "app/environment.h"
 #include "app/export.h"
@@ -143,12 +144,15 @@ int ExportConfig(std::FILE* config, ExportRun& run) {
   std::fclose(config);
   if (status != 0) return status;
   ConfigRun& outbound = run.config;
+  app::ReachCommitStep(app::CommitStep::BeforeCommit);
   if (!CloseOutbound(outbound)) return FailOutbound("Unable to write outbound file", outbound);
+  app::ReachCommitStep(app::CommitStep::Committed);
   if (outbound.outboundPath[0] == '\0') {
     std::fputs("\nNo Outbound line in the configuration file: nothing was written", stdout);
   }
   std::printf("\n\nProcessed %lu systems to %s", static_cast<unsigned long>(outbound.processed),
               outbound.outboundPath);
+  app::ReachCommitStep(app::CommitStep::Summarised);
   return 0;
 }
 
