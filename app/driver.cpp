@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "app/commit_steps.h"
+#include "app/compile_busy.h"
 #include "app/config_file.h"
 #include "app/environment.h"
 #include "app/export.h"
@@ -54,6 +56,10 @@ int OpenNodelist(ExportRun& run) {
   nodelist.SetSystemDir(paths.semaphore);
   const std::int16_t task = TaskFromEnvironment();
   if (nodelist.IsClosed()) nodelist.SetTask(task);
+  if (const std::string busy = app::WaitWhileBusy(paths.semaphore, task); !busy.empty()) {
+    std::printf("\n%s", app::BusyText(busy).c_str());
+    return kNodelistFailed;
+  }
   {
     // Held, so that a stop cannot fall between the lock file made and its name handed over.
     const platform::StopSignalHold hold;
@@ -64,6 +70,7 @@ int OpenNodelist(ExportRun& run) {
     }
     app::DeleteLockFileWhenStopped(nodelist);
   }
+  run.opened.Take(nodelist);
   ShowLockNotice(nodelist);
   nodelist.StartWatching();
   return 0;
@@ -109,6 +116,16 @@ int FailNodelist(ExportRun& run) {
   return kNodelistFailed;
 }
 
+// The nodelist's files are not those the run opened: what it read may mix two nodelists.
+int FailChanged(ExportRun& run, const std::string& path) {
+  std::printf("\nThe nodelist changed during the run: %s is not the file that was opened",
+              path.c_str());
+  AbandonOutbound(run.config);
+  std::printf("\nExport stopped; the outbound file is left as it was");
+  std::fflush(stdout);
+  return kNodelistFailed;
+}
+
 // The configuration loop; 0, or the exit status of the failure that stopped it. A nodelist fault
 // stops the loop as a failed write does, and is told as the fault it is.
 int RunLoop(std::FILE* config, ExportRun& run) {
@@ -144,6 +161,11 @@ int ExportConfig(std::FILE* config, ExportRun& run) {
   std::fclose(config);
   if (status != 0) return status;
   ConfigRun& outbound = run.config;
+  if (outbound.outbound != nullptr) {
+    if (const std::string changed = run.opened.Changed(); !changed.empty()) {
+      return FailChanged(run, changed);
+    }
+  }
   app::ReachCommitStep(app::CommitStep::BeforeCommit);
   if (!CloseOutbound(outbound)) return FailOutbound("Unable to write outbound file", outbound);
   app::ReachCommitStep(app::CommitStep::Committed);

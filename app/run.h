@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/config_file.h"
+#include "app/nodelist_snapshot.h"
 #include "app/watched_nodelist.h"
 #include "nodelist/setup_file.h"
 
@@ -33,6 +34,7 @@ struct ExportRun {
 
   RunPaths paths;
   WatchedNodelist nodelist;
+  NodelistSnapshot opened;  // the nodelist's files as the open found them
   ConfigRun config;
 };
 

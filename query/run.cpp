@@ -7,7 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "app/compile_busy.h"
 #include "app/environment.h"
+#include "app/nodelist_snapshot.h"
 #include "app/nodelist_error.h"
 #include "app/report.h"
 #include <kestrel/nodelist/kestrel.h>
@@ -224,6 +226,16 @@ int SetupFailed(const Options& o, const kestrel::Error& error) {
   return kNodelistFailed;
 }
 
+// True, with the message, when a file of the nodelist is no longer the one opened
+// (app/nodelist_snapshot.h).
+bool Changed(const app::NodelistSnapshot& snapshot) {
+  const std::string changed = snapshot.Changed();
+  if (changed.empty()) return false;
+  std::fprintf(stderr, "The nodelist changed during the run: %s is not the file that was opened\n",
+               changed.c_str());
+  return true;
+}
+
 // Finds the nodelist as kestrel does, or as the options say, opens it and runs the request.
 int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
   kestrel::OpenOptions options;
@@ -243,6 +255,11 @@ int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
     nodelistDir = setup->nodelist;
     systemDir = setup->semaphore;
   }
+  if (const std::string busy = app::WaitWhileBusy(systemDir.c_str(), options.task);
+      !busy.empty()) {
+    std::fprintf(stderr, "%s\n", app::BusyText(busy).c_str());
+    return kNodelistFailed;
+  }
   std::optional<kestrel::Result<kestrel::Nodelist>> opened;
   {
     // Held while the lock file is made and named for deletion, so that a stop never falls
@@ -252,11 +269,19 @@ int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
     if (*opened) app::DeleteLockFileWhenStopped((*opened)->classic());
   }
   if (!*opened) return OpenFailed(opened->error(), nodelistDir, systemDir);
+  app::NodelistSnapshot snapshot;
+  snapshot.Take((*opened)->classic());
   int status = kNodelistFailed;
-  try {
-    status = request.run(**opened, printer);
-  } catch (const kestrel::Failure& failure) {
-    status = Damaged(failure.error());
+  // A compile that began while the files were opened: they may belong to two nodelists.
+  if (std::string busy = app::BusyFile(systemDir.c_str(), options.task); !busy.empty()) {
+    std::fprintf(stderr, "%s\n", app::BusyText(busy, false).c_str());
+  } else if (!Changed(snapshot)) {
+    try {
+      status = request.run(**opened, printer);
+    } catch (const kestrel::Failure& failure) {
+      status = Damaged(failure.error());
+    }
+    if (Changed(snapshot)) status = kNodelistFailed;
   }
   // Held again while the lock file is forgotten and deleted.
   const platform::StopSignalHold hold;

@@ -182,9 +182,10 @@ int CompileLists(const CompileSettings& settings, std::string nodelistText,
   nodelist.rawText = lists[0].text;
   if (lists.size() > 1) nodelist.pointPvtText = lists[1].text;
   MoveLargeTextFiles(nodelist, lists);
-  fdtest::WriteLargeNodelist(settings.directory, nodelist);
+  const std::string& written = settings.staging.empty() ? settings.directory : settings.staging;
+  fdtest::WriteLargeNodelist(written, nodelist);
   fdtest::WriteFile(
-      settings.directory + "/SETUP.FD",
+      written + "/SETUP.FD",
       fdtest::EncodeSetup(settings.setupPath, settings.setupPath, settings.setupPath));
   std::printf("Compiled %zu systems into %s (SETUP.FD paths: %s); %s\n", nodelist.systems.size(),
               settings.directory.c_str(), settings.setupPath.c_str(),

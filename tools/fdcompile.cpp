@@ -16,6 +16,7 @@
 #include "kestrel_version.h"
 #include <kestrel/platform/text_conversion.h>
 #include "tools/compile.h"
+#include "tools/install_files.h"
 
 namespace {
 
@@ -169,7 +170,12 @@ int Compile(const Options& options) {
   settings.nationalPrefix = options.nationalPrefix;
   std::string nodelistText = ReadText(options.nodelist);
   std::string pointsText = options.points.empty() ? std::string() : ReadText(options.points);
-  return fdc::CompileLists(settings, std::move(nodelistText), std::move(pointsText));
+  // Written beside the old files and put in place once all are written (tools/install_files.h).
+  fdc::Installation installation(options.directory);
+  settings.staging = installation.staging();
+  const int status = fdc::CompileLists(settings, std::move(nodelistText), std::move(pointsText));
+  if (status == 0) installation.PutInPlace();
+  return status;
 }
 
 }  // namespace
