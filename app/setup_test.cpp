@@ -40,7 +40,7 @@ TEST_F(ReadSetupTest, ReadsAndExpandsTheThreePaths) {
       Read(fdtest::EncodeSetup("C:\\FD\\", "C:\\SEM$[PADTASK]\\", "$[SYSPATH]NODELIST\\"),
            {{"TASK", "12"}});
   ASSERT_EQ(r.status, SetupStatus::Ok);
-  EXPECT_EQ(std::string(r.fileName), dir_.path() + "\\SETUP.FD");
+  EXPECT_EQ(std::string(r.fileName), dir_.path() + "/SETUP.FD");
   EXPECT_STREQ(paths_.system, "C:\\FD\\");
   EXPECT_STREQ(paths_.semaphore, "C:\\SEM012\\");
   EXPECT_STREQ(paths_.nodelist, "C:\\FD\\NODELIST\\");
@@ -121,6 +121,7 @@ TEST(ReadSetup, NameOfTheFileFromFd) {
       {"C:", "C:\\SETUP.FD"},
       {"", "\\SETUP.FD"},
       {"/no/such/dir/", "/no/such/dir/SETUP.FD"},
+      {"/no/such/dir", "/no/such/dir/SETUP.FD"},  // a path of slashes gets a slash
   };
   for (const Case& c : cases) {
     std::map<std::string, std::string> vars;

@@ -173,7 +173,9 @@ SetupOutcome FindSetupFile(const char* fd, SetupPaths& paths, const EnvLookup& e
   if (fd == nullptr) return ReadSetupFile(kSetupName, paths, env);
   const std::size_t length = std::strlen(fd);
   const bool endsWithSeparator = length > 0 && (fd[length - 1] == '\\' || fd[length - 1] == '/');
-  const char* separator = endsWithSeparator ? "" : "\\";
+  // A '/' for a directory written with slashes only, so the name is written in one form.
+  const bool slashes = std::strchr(fd, '/') != nullptr && std::strchr(fd, '\\') == nullptr;
+  const char* separator = endsWithSeparator ? "" : slashes ? "/" : "\\";
   const int written = std::snprintf(name, sizeof name, "%s%s%s", fd, separator, kSetupName);
   if (written < 0 || static_cast<std::size_t>(written) >= sizeof name) {
     SetupOutcome outcome;

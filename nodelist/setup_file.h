@@ -5,8 +5,9 @@
 // fixed offsets; each must end within the 72-byte path field, and must still fit it once its
 // macros are expanded: a path that does not fit is refused, never shortened.
 //
-// SETUP.FD is found in the directory named by the FD variable (a '\' is put between when the value
-// does not end with '\' or '/'), or else in the current directory. A drive letter in that name
+// SETUP.FD is found in the directory named by the FD variable (a separator is put between when the
+// value does not end with '\' or '/': '/' when the value is written with slashes only, else '\'),
+// or else in the current directory. A drive letter in that name
 // is resolved when the file is opened, as every DOS path is (platform/platform.h).
 //
 // Path macros are "$[" name "]":

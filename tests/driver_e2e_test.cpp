@@ -183,7 +183,7 @@ TEST(KestrelSetup, RefusesAShortSetupFile) {
   const Result r = world.RunWithConfig();
   EXPECT_EQ(r.status, 11);
   EXPECT_EQ(r.out,
-            kBanner + "\n" + world.Path("fd") + "\\SETUP.FD is too short: 14000 of 14699 bytes\n");
+            kBanner + "\n" + world.Path("fd") + "/SETUP.FD is too short: 14000 of 14699 bytes\n");
 }
 
 TEST(KestrelSetup, RefusesAPathTooLongOnceExpanded) {
@@ -210,7 +210,7 @@ TEST(KestrelNodelist, FailedOpenShowsTheBannerAgainAndEndsWith11) {
   EXPECT_EQ(r.status, 11);
   EXPECT_EQ(r.out, kBanner + kBanner + "\nError opening nodelist indices.\nNodelist error 1: " +
                        "NODELIST.FDX cannot be opened (" + world.Path("nl/") +
-                       "\\NODELIST.FDX: No such file or directory)");
+                       "NODELIST.FDX: No such file or directory)");
   EXPECT_TRUE(world.LockFiles().empty());
 }
 

@@ -154,14 +154,14 @@ TEST(FailedRun, NodelistFaultsEndTheRunWithStatus11) {
     std::string message;      // after the nodelist directory
   } cases[] = {
       {"index cut to its header", Source::Raw, "NODELIST.FDX", false,
-       "Nodelist error 23: a NODELIST.FDX page is empty or damaged (DIR\\NODELIST.FDX)"},
+       "Nodelist error 23: a NODELIST.FDX page is empty or damaged (DIRNODELIST.FDX)"},
       {"empty private point list", Source::PointPvt, "FDPOINT.PVT", true,
-       "Nodelist error 22: a node record cannot be read (DIR\\FDPOINT.PVT)"},
+       "Nodelist error 22: a node record cannot be read (DIRFDPOINT.PVT)"},
       {"missing private point list", Source::PointPvt, "FDPOINT.PVT", false,
-       "Nodelist error 21: FDPOINT.PVT is not available (DIR\\FDPOINT.PVT: No such file or "
+       "Nodelist error 21: FDPOINT.PVT is not available (DIRFDPOINT.PVT: No such file or "
        "directory)"},
       {"missing node data file", Source::NodeFda, "FDNODE.FDA", false,
-       "Nodelist error 19: FDNODE.FDA is not available (DIR\\FDNODE.FDA: No such file or "
+       "Nodelist error 19: FDNODE.FDA is not available (DIRFDNODE.FDA: No such file or "
        "directory)"},
   };
   for (const Case& c : cases) {
@@ -340,7 +340,7 @@ TEST(LockNotice, RunsWithoutALockFileSaySo) {
   } cases[] = {
       {"missing directory", site.Path("nosuch/"),
        "\nNo task lock file is held: " + site.Path("nosuch/") +
-           "\\FDNODE0.BSY cannot be created: No such file or directory"},
+           "FDNODE0.BSY cannot be created: No such file or directory"},
       {"no semaphore directory", "", "\nNo task lock file is held: no system directory is set"},
   };
   for (const Case& c : cases) {
@@ -359,7 +359,7 @@ TEST(LockNotice, RunsWithoutALockFileSaySo) {
     const Result r = site.Run();
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("\nNo task lock file is held: " + site.Path("ro/") +
-                         "\\FDNODE0.BSY cannot be created: Permission denied"),
+                         "FDNODE0.BSY cannot be created: Permission denied"),
               std::string::npos)
         << r.out;
   }
@@ -452,7 +452,7 @@ TEST(OpenFailure, NamesTheFileAndTheReason) {
   EXPECT_TRUE(
       r.out.ends_with("\nError opening nodelist indices.\nNodelist error 27: the "
                       "USERLIST.FDX header is not valid (" +
-                      site.Path("nl/") + "\\USERLIST.FDX)"))
+                      site.Path("nl/") + "USERLIST.FDX)"))
       << r.out;
   EXPECT_EQ(site.Outbound(), kEarlierList);
   EXPECT_TRUE(site.Leftovers().empty());
