@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -152,21 +153,32 @@ TEST(ReadSetup, ReportsWhenTheBufferCannotBeHad) {
   EXPECT_EQ(r.status, SetupStatus::NoMemory);
 }
 
+// The standard messages, the path tried and the reason after them.
 TEST(ShowSetupProblem, StandardMessages) {
   struct Case {
     SetupStatus status;
+    int error;
+    bool locked;
     const char* text;
   } cases[] = {
-      {SetupStatus::NoMemory, "\nUnable to allocate memory for SETUP.FD\n"},
-      {SetupStatus::CannotOpen,
+      {SetupStatus::NoMemory, 0, false, "\nUnable to allocate memory for SETUP.FD\n"},
+      {SetupStatus::CannotOpen, ENOENT, false,
        "\nSETUP.FD must be in the current directory, or pointed to by\n"
-       "an FD environment variable\n"},
+       "an FD environment variable\nC:\\FD\\SETUP.FD: No such file or directory\n"},
+      {SetupStatus::CannotOpen, EACCES, true,
+       "\nSETUP.FD must be in the current directory, or pointed to by\n"
+       "an FD environment variable\nC:\\FD\\SETUP.FD: another process is writing it\n"},
+      {SetupStatus::ReadFailed, EIO, false,
+       "\nC:\\FD\\SETUP.FD cannot be read: Input/output error\n"},
   };
   for (const Case& c : cases) {
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     SetupResult r;
     r.status = c.status;
+    r.errorNumber = c.error;
+    r.locked = c.locked;
+    std::snprintf(r.fileName, sizeof r.fileName, "%s", "C:\\FD\\SETUP.FD");
     ShowSetupProblem(r, out);
     EXPECT_EQ(ReadBackAndClose(out), c.text);
   }

@@ -98,10 +98,20 @@ SetupStatus ReadBlock(const char* fileName, std::uint8_t* block, SetupOutcome& o
   std::FILE* file = platform::OpenShared(fileName, "rb", platform::Share::DenyWrite);
   if (file == nullptr) {
     outcome.errorNumber = errno;
+    // Refused, yet open to a reader that takes no lock: another process holds it deny-write.
+    if (outcome.errorNumber == EACCES) {
+      std::FILE* unlocked = platform::OpenShared(fileName, "rb", platform::Share::DenyNone);
+      outcome.locked = unlocked != nullptr;
+      if (unlocked != nullptr) std::fclose(unlocked);
+    }
     return SetupStatus::CannotOpen;
   }
+  errno = 0;
   outcome.bytesRead = std::fread(block, 1, kSetupSize, file);
+  const bool failed = outcome.bytesRead < kSetupSize && std::ferror(file) != 0;
+  outcome.errorNumber = failed ? (errno != 0 ? errno : EIO) : 0;
   std::fclose(file);
+  if (failed) return SetupStatus::ReadFailed;
   return outcome.bytesRead < kSetupSize ? SetupStatus::TooShort : SetupStatus::Ok;
 }
 
@@ -193,8 +203,14 @@ std::string SetupProblemText(const SetupOutcome& outcome) {
     case SetupStatus::NoMemory:
       return "Unable to allocate memory for SETUP.FD";
     case SetupStatus::CannotOpen:
-      return "SETUP.FD must be in the current directory, or pointed to by\n"
-             "an FD environment variable";
+      return std::string("SETUP.FD must be in the current directory, or pointed to by\n"
+                         "an FD environment variable\n") +
+             outcome.fileName + ": " +
+             (outcome.locked ? "another process is writing it"
+                             : platform::ErrorText(outcome.errorNumber));
+    case SetupStatus::ReadFailed:
+      return std::string(outcome.fileName) +
+             " cannot be read: " + platform::ErrorText(outcome.errorNumber);
     case SetupStatus::FdTooLong:
       return "FD environment variable too long for the path of SETUP.FD (" + limit +
              " characters at most)";
@@ -205,8 +221,8 @@ std::string SetupProblemText(const SetupOutcome& outcome) {
       return std::string(outcome.fileName) + " holds a " + outcome.pathName +
              " path longer than " + limit + " characters";
     case SetupStatus::ExpandedTooLong:
-      return std::string("The ") + outcome.pathName + " path " + outcome.pathAsRead +
-             " is longer than " + limit + " characters once expanded";
+      return std::string("The ") + outcome.pathName + " path " + outcome.pathAsRead + " in " +
+             outcome.fileName + " is longer than " + limit + " characters once expanded";
   }
   return "";
 }
