@@ -9,6 +9,7 @@
 #include "app/config_file.h"
 #include "app/environment.h"
 #include "app/export.h"
+#include "app/lock_notice.h"
 #include "app/nodelist_error.h"
 #include "app/open_failure.h"
 #include "app/report.h"
@@ -23,29 +24,16 @@ namespace {
 using app::ExportRun;
 
 constexpr char kProgramName[] = "Kestrel";
-// A lock file name: the semaphore directory, an 8.3 name and a task number of up to six digits.
-constexpr std::size_t kLockNameSize = kFDNPathSize + 32;
 
 // The exit statuses of failures.
 constexpr int kOutboundFailed = 1;
 constexpr int kConfigFailed = 3;
 constexpr int kNodelistFailed = 11;
 
-// The open went on without a task lock file: say so and why.
+// The open went on without a task lock file: say so and why (app/lock_notice.h).
 void ShowLockNotice(const WatchedNodelist& nodelist) {
-  if (nodelist.HoldsLockFile()) return;
-  std::fputs("\nNo task lock file is held: ", stdout);
-  if (nodelist.lockSlot < 0) {
-    const bool noDirectory = nodelist.systemDir[0] == '\0';
-    std::fputs(FrontDoorNode::ErrorMeaning(noDirectory ? FrontDoorNode::NoSystemDir
-                                                       : FrontDoorNode::NoLockSlot),
-               stdout);
-    return;
-  }
-  char lockName[kLockNameSize] = "";
-  nodelist.LockFilePath(lockName, sizeof lockName);
-  std::printf("%s cannot be created: %s", lockName,
-              platform::ErrorText(nodelist.LockCreateError()));
+  const std::string notice = app::LockNoticeText(nodelist);
+  if (!notice.empty()) std::printf("\n%s", notice.c_str());
 }
 
 // 0, or the exit status when the nodelist cannot be opened.
@@ -169,6 +157,10 @@ int ExportConfig(std::FILE* config, ExportRun& run) {
   app::ReachCommitStep(app::CommitStep::BeforeCommit);
   if (!CloseOutbound(outbound)) return FailOutbound("Unable to write outbound file", outbound);
   app::ReachCommitStep(app::CommitStep::Committed);
+  if (const int error = outbound.replacement.directorySyncError(); error != 0) {
+    std::printf("\nNotice: %s is in place, but its directory could not be written to the disk: %s",
+                outbound.outboundPath, platform::ErrorText(error));
+  }
   if (outbound.outboundPath[0] == '\0') {
     std::fputs("\nNo Outbound line in the configuration file: nothing was written", stdout);
   }

@@ -9,6 +9,7 @@
 
 #include "app/compile_busy.h"
 #include "app/environment.h"
+#include "app/lock_notice.h"
 #include "app/nodelist_snapshot.h"
 #include "app/nodelist_error.h"
 #include "app/report.h"
@@ -236,6 +237,22 @@ bool Changed(const app::NodelistSnapshot& snapshot) {
   return true;
 }
 
+// What the run goes without, on stderr: its task lock file (unless --no-lock said so), and the
+// dialling rules when PHONE.FDA cannot be opened and the command dials (node, and the entries of
+// --json; dial itself fails on it).
+void ShowNotices(const Options& o, const FrontDoorNode& nodelist) {
+  if (!o.noLock) {
+    const std::string lock = app::LockNoticeText(nodelist);
+    if (!lock.empty()) std::fprintf(stderr, "%s\n", lock.c_str());
+  }
+  const bool dials = o.command == "node" || (o.json && o.command != "dial");
+  const FDNFile& rules = nodelist.phoneData;
+  if (!dials || rules.isOpen != 0) return;
+  std::fprintf(stderr, "No dialling rules: %s (%s: %s); nothing is dialable\n",
+               FrontDoorNode::ErrorMeaning(FrontDoorNode::PhoneFdaOpenFailed), rules.path,
+               platform::ErrorText(rules.lastError));
+}
+
 // Finds the nodelist as kestrel does, or as the options say, opens it and runs the request.
 int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
   kestrel::OpenOptions options;
@@ -276,6 +293,7 @@ int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
   if (std::string busy = app::BusyFile(systemDir.c_str(), options.task); !busy.empty()) {
     std::fprintf(stderr, "%s\n", app::BusyText(busy, false).c_str());
   } else if (!Changed(snapshot)) {
+    ShowNotices(o, (*opened)->classic());
     try {
       status = request.run(**opened, printer);
     } catch (const kestrel::Failure& failure) {

@@ -226,6 +226,30 @@ TEST(FailedRun, AnAbsentOutboundFileStaysAbsent) {
   EXPECT_TRUE(site.Leftovers().empty());
 }
 
+// A directory that cannot be written to the disk after the rename (here: one that may not be read,
+// so that it cannot be opened for its sync): the new list is in place and the run says so.
+TEST(Replacement, AFailedSyncOfTheDirectoryIsANotice) {
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "Windows writes its renames through";
+  Site site;
+  fs::create_directories(site.Path("out"));
+  fdtest::WriteFile(site.Path("out/USERS.TXT"), kEarlierList);
+  fdtest::WriteFile(site.Path("K.CFG"), "Outbound out/USERS.TXT\nSystem 2:250/101 east\n");
+  fs::permissions(site.Path("out"), fs::perms(0300));
+  // Root opens the directory whatever its permissions say.
+  const bool opens = site.Script("ls out >/dev/null 2>&1");
+  const Result r = site.Run();
+  fs::permissions(site.Path("out"), fs::perms(0755));
+  if (opens) GTEST_SKIP() << "the directory can be read by this user";
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\nNotice: out/USERS.TXT is in place, but its directory could not be "
+                       "written to the disk: Permission denied\n\nProcessed 3 systems to "
+                       "out/USERS.TXT"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadText(site.Path("out/USERS.TXT")), kPoints101);
+  EXPECT_FALSE(fs::exists(site.Path("out/.USERS.TXT.kestrel-new")));
+}
+
 // The new list takes the place of the old one with its permission bits; through a symbolic link
 // the file it names is replaced and the link stays.
 TEST(Replacement, KeepsPermissionBitsAndLinks) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -357,6 +358,43 @@ TEST(QueryStatus, AStopSignalDeletesTheLockFile) {
 }
 
 // --- Code pages --------------------------------------------------------------------------------
+
+// What a run goes without is said on stderr, and the answer still stands: the task lock file
+// (all 256 slots taken; --no-lock asks for none) and the dialling rules (PHONE.FDA unreadable).
+TEST(QueryNotices, ARunWithoutALockFileOrDiallingRulesSaysSo) {
+  const std::string noLock = "No task lock file is held: all 256 task lock slots are taken\n";
+  struct Case {
+    const char* arguments;
+    bool slotsTaken;
+    bool noRules;
+    bool lockNotice;
+    bool rulesNotice;
+  } cases[] = {
+      {"zones", true, false, true, false},
+      {"--no-lock zones", true, false, false, false},
+      {"node 2:250/101", false, true, false, true},
+      {"--json points 2:250/101", false, true, false, true},
+      {"points 2:250/101", false, true, false, false},  // no dialling in columns
+      {"node 2:250/101", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Installation site;
+    if (c.slotsTaken) {
+      for (int slot = 0; slot < 256; ++slot) {
+        char name[16];
+        std::snprintf(name, sizeof name, "FDNODE%x.BSY", static_cast<unsigned>(slot));
+        fdtest::WriteFile(site / ("SYS/" + std::string(name)), std::string());
+      }
+    }
+    if (c.noRules) std::filesystem::remove(site / "FD/PHONE.FDA");
+    const RunResult r = site.Run(c.arguments);
+    EXPECT_EQ(r.status, 0) << c.arguments << r.err;
+    EXPECT_FALSE(r.out.empty()) << c.arguments;
+    const std::string rules = "No dialling rules: PHONE.FDA cannot be opened (" + (site / "FD/") +
+                              "PHONE.FDA: No such file or directory); nothing is dialable\n";
+    EXPECT_EQ(r.err, (c.lockNotice ? noLock : "") + (c.rulesNotice ? rules : "")) << c.arguments;
+  }
+}
 
 TEST(QueryCodePages, NamesAbove127InEachCodePage) {
   const Installation install;
