@@ -357,6 +357,27 @@ TEST(QueryStatus, AStopSignalDeletesTheLockFile) {
   }
 }
 
+// A nodelist file rewritten while a walk runs (held on its full output FIFO): the answer may mix
+// two nodelists, so the run ends with 11 and says which file changed.
+TEST(QueryStatus, ANodelistChangedDuringTheRunEndsWith11) {
+  const Installation install(false, 600);  // some 130 KB of JSON, twice a pipe's buffer
+  const std::string script =
+      "cd " + Quote(install / "") +
+      " || exit 1; rm -f OUT.FIFO; mkfifo OUT.FIFO || exit 1; "
+      "exec 3<>OUT.FIFO; env -u TASK FD=" +
+      Quote(install / "FD") + " " + Quote(KESTREL_QUERY_BINARY) +
+      " --json nodes 2:300 >OUT.FIFO 2>held.err & run=$!; i=0; "
+      "while [ ! -e SYS/FDNODE0.BSY ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+      "sleep 0.2; printf x >>FD/USERLIST.FDX; cat OUT.FIFO >/dev/null 3>&- & reader=$!; "
+      "wait $run; echo $? >held.rc; exec 3>&-; wait $reader";
+  ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
+  EXPECT_EQ(e2e::ReadText(install / "held.rc"), "11\n");
+  EXPECT_EQ(e2e::ReadText(install / "held.err"),
+            "The nodelist changed during the run: " + (install / "FD/") +
+                "USERLIST.FDX is not the file that was opened\n");
+  EXPECT_TRUE(install.SystemFiles().empty());
+}
+
 // --- Code pages --------------------------------------------------------------------------------
 
 // What a run goes without is said on stderr, and the answer still stands: the task lock file
