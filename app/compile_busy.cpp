@@ -17,9 +17,10 @@ std::string InDirectory(const std::string& directory, const char* name) {
 }
 
 std::string BusyFile(const char* systemDir, std::int16_t task) {
+  if (systemDir == nullptr || systemDir[0] == '\0') return "";
   const std::string freeze = "FDNLFREZ." + std::to_string(task);
   for (const char* name : {"FDNC.NOW", "FDNLFREZ.ALL", freeze.c_str()}) {
-    const std::string path = InDirectory(systemDir != nullptr ? systemDir : "", name);
+    const std::string path = InDirectory(systemDir, name);
     if (platform::IsPlainFile(path.c_str())) return path;
   }
   return "";

@@ -13,7 +13,7 @@ namespace app {
 constexpr int kBusyWaitSeconds = 5;
 
 // The path of the first busy or freeze file that stands in systemDir (a DOS path, the semaphore
-// directory), for the task number; empty when none does.
+// directory), for the task number; empty when none does, or no directory is named.
 std::string BusyFile(const char* systemDir, std::int16_t task);
 
 // Waits while a busy or freeze file stands, up to kBusyWaitSeconds, and returns the one still
