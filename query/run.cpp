@@ -212,7 +212,9 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
 int SetupFailed(const Options& o, const kestrel::Error& error) {
   const bool named = !o.setupFile.empty();
   if (named && error.setup == kestrel::SetupProblem::CannotOpen) {
-    ReportError(("Cannot open " + o.setupFile).c_str(), error.systemError);
+    // The meaning's last line is "FILE: reason", the reason a deny-write conflict among them.
+    const std::string& meaning = error.meaning;
+    std::fprintf(stderr, "Cannot open %s\n", meaning.substr(meaning.rfind('\n') + 1).c_str());
     ShowDriveHint(o.setupFile.c_str());
   } else if (named && error.setup == kestrel::SetupProblem::NameTooLong) {
     std::fprintf(stderr, "The SETUP.FD name %s is longer than %zu characters\n",

@@ -14,6 +14,7 @@
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
+#include "platform/platform.h"
 #include "test_support/files.h"
 #include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
@@ -376,6 +377,24 @@ TEST(QueryStatus, ANodelistChangedDuringTheRunEndsWith11) {
             "The nodelist changed during the run: " + (install / "FD/") +
                 "USERLIST.FDX is not the file that was opened\n");
   EXPECT_TRUE(install.SystemFiles().empty());
+}
+
+// A SETUP.FD that another process holds deny-write is named with that reason, found by FD or
+// named by --setup.
+TEST(QuerySetup, ASetupFileHeldByAnotherProcessIsNamedWithTheReason) {
+  const Installation install;
+  const std::string setup = install / "FD/SETUP.FD";
+  std::FILE* holder = platform::OpenShared(setup.c_str(), "r+b", platform::Share::DenyWrite);
+  ASSERT_NE(holder, nullptr);
+  const RunResult found = install.Run("zones");
+  const RunResult named = install.Run("--setup " + Quote(setup) + " zones");
+  std::fclose(holder);
+  EXPECT_EQ(found.status, 11);
+  EXPECT_EQ(found.err,
+            "\nSETUP.FD must be in the current directory, or pointed to by\nan FD environment "
+            "variable\n" + setup + ": another process is writing it\n");
+  EXPECT_EQ(named.status, 11);
+  EXPECT_EQ(named.err, "Cannot open " + setup + ": another process is writing it\n");
 }
 
 // --- Code pages --------------------------------------------------------------------------------
