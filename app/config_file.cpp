@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "app/commit_steps.h"
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
 
@@ -212,10 +213,14 @@ bool CloseOutbound(ConfigRun& run) {
   int error = 0;
   {
     const platform::StopSignalHold hold;
+    app::ReachCommitStep(app::CommitStep::Committing);
     errno = 0;
     error = run.replacement.Commit();
     platform::DeleteWhenStopped(platform::StopFile::Temporary, nullptr);
     run.outbound = nullptr;
+    // The new list is in place: a stop held until now, or arriving later, waits for the summary
+    // and the clean-up, and the run ends as finished (platform/stop_signals.h).
+    if (error == 0) platform::DeferStops();
   }
   errno = error;
   return error == 0;

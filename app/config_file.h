@@ -66,7 +66,9 @@ LoopOutcome RunConfigLoop(std::FILE* config, ConfigRun& run, const SystemExporte
                           std::FILE* console);
 
 // Puts the outbound file in place if one is open (flushed and synced first); false (errno set)
-// when that or an earlier write failed, and the outbound path then keeps what it held.
+// when that or an earlier write failed, and the outbound path then keeps what it held. Stop
+// signals are held over the commit; once the new list is in place a stop no longer ends the
+// process (platform::DeferStops), so the run can finish and say so.
 bool CloseOutbound(ConfigRun& run);
 
 // Deletes the outbound file being written, if any; the outbound path keeps what it held.

@@ -2,10 +2,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
+#include "app/commit_steps.h"
+#include "app/compile_busy.h"
 #include "app/config_file.h"
 #include "app/environment.h"
 #include "app/export.h"
+#include "app/lock_notice.h"
 #include "app/nodelist_error.h"
 #include "app/open_failure.h"
 #include "app/report.h"
@@ -20,29 +24,16 @@ namespace {
 using app::ExportRun;
 
 constexpr char kProgramName[] = "Kestrel";
-// A lock file name: the semaphore directory, an 8.3 name and a task number of up to six digits.
-constexpr std::size_t kLockNameSize = kFDNPathSize + 32;
 
 // The exit statuses of failures.
 constexpr int kOutboundFailed = 1;
 constexpr int kConfigFailed = 3;
 constexpr int kNodelistFailed = 11;
 
-// The open went on without a task lock file: say so and why.
+// The open went on without a task lock file: say so and why (app/lock_notice.h).
 void ShowLockNotice(const WatchedNodelist& nodelist) {
-  if (nodelist.HoldsLockFile()) return;
-  std::fputs("\nNo task lock file is held: ", stdout);
-  if (nodelist.lockSlot < 0) {
-    const bool noDirectory = nodelist.systemDir[0] == '\0';
-    std::fputs(FrontDoorNode::ErrorMeaning(noDirectory ? FrontDoorNode::NoSystemDir
-                                                       : FrontDoorNode::NoLockSlot),
-               stdout);
-    return;
-  }
-  char lockName[kLockNameSize] = "";
-  nodelist.LockFilePath(lockName, sizeof lockName);
-  std::printf("%s cannot be created: %s", lockName,
-              platform::ErrorText(nodelist.LockCreateError()));
+  const std::string notice = app::LockNoticeText(nodelist);
+  if (!notice.empty()) std::printf("\n%s", notice.c_str());
 }
 
 // 0, or the exit status when the nodelist cannot be opened.
@@ -54,6 +45,10 @@ int OpenNodelist(ExportRun& run) {
   const std::int16_t task = TaskFromEnvironment();
   if (const std::string notice = TaskNotice(); !notice.empty()) std::printf("\n%s", notice.c_str());
   if (nodelist.IsClosed()) nodelist.SetTask(task);
+  if (const std::string busy = app::WaitWhileBusy(paths.semaphore, task); !busy.empty()) {
+    std::printf("\n%s", app::BusyText(busy).c_str());
+    return kNodelistFailed;
+  }
   {
     // Held, so that a stop cannot fall between the lock file made and its name handed over.
     const platform::StopSignalHold hold;
@@ -64,6 +59,7 @@ int OpenNodelist(ExportRun& run) {
     }
     app::DeleteLockFileWhenStopped(nodelist);
   }
+  run.opened.Take(nodelist);
   ShowLockNotice(nodelist);
   nodelist.StartWatching();
   return 0;
@@ -121,6 +117,16 @@ int FailConfigRead(ExportRun& run) {
   return kConfigFailed;
 }
 
+// The nodelist's files are not those the run opened: what it read may mix two nodelists.
+int FailChanged(ExportRun& run, const std::string& path) {
+  std::printf("\nThe nodelist changed during the run: %s is not the file that was opened",
+              path.c_str());
+  AbandonOutbound(run.config);
+  std::printf("\nExport stopped; the outbound file is left as it was");
+  std::fflush(stdout);
+  return kNodelistFailed;
+}
+
 // The configuration loop; 0, or the exit status of the failure that stopped it. A nodelist fault
 // stops the loop as a failed write does, and is told as the fault it is.
 int RunLoop(std::FILE* config, ExportRun& run) {
@@ -158,7 +164,18 @@ int ExportConfig(std::FILE* config, ExportRun& run) {
   std::fclose(config);
   if (status != 0) return status;
   ConfigRun& outbound = run.config;
+  if (outbound.outbound != nullptr) {
+    if (const std::string changed = run.opened.Changed(); !changed.empty()) {
+      return FailChanged(run, changed);
+    }
+  }
+  app::ReachCommitStep(app::CommitStep::BeforeCommit);
   if (!CloseOutbound(outbound)) return FailOutbound("Unable to write outbound file", outbound);
+  app::ReachCommitStep(app::CommitStep::Committed);
+  if (const int error = outbound.replacement.directorySyncError(); error != 0) {
+    std::printf("\nNotice: %s is in place, but its directory could not be written to the disk: %s",
+                outbound.outboundPath, platform::ErrorText(error));
+  }
   if (outbound.outboundPath[0] == '\0') {
     std::fputs("\nNo Outbound line in the configuration file: nothing was written", stdout);
   }
@@ -168,6 +185,7 @@ int ExportConfig(std::FILE* config, ExportRun& run) {
   }
   std::printf("\n\nProcessed %lu systems to %s", static_cast<unsigned long>(outbound.processed),
               outbound.outboundPath);
+  app::ReachCommitStep(app::CommitStep::Summarised);
   return 0;
 }
 

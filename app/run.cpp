@@ -6,9 +6,11 @@
 
 #include "app/arguments.h"
 #include "app/code_page_check.h"
+#include "app/commit_steps.h"
 #include "app/driver.h"
 #include "app/environment.h"
 #include "platform/platform.h"
+#include "platform/stop_signals.h"
 
 namespace app {
 
@@ -45,8 +47,23 @@ int Run(int argc, char** argv, ExportRun& run) {
 }
 
 int Run(int argc, char** argv) {
-  ExportRun run;
-  return Run(argc, argv, run);
+  int status = 0;
+  {
+    ExportRun run;
+    status = Run(argc, argv, run);
+  }
+  app::ReachCommitStep(app::CommitStep::CleanedUp);
+  ReportDeferredStop(stdout);
+  return status;
+}
+
+void ReportDeferredStop(std::FILE* out) {
+  const int stop = platform::DeferredStop();
+  if (stop == 0) return;
+  std::fprintf(out,
+               "\n%s came after the outbound file was put in place: the run was finished first, "
+               "and the new list stands",
+               platform::StopName(stop));
 }
 
 }  // namespace app

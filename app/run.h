@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "app/config_file.h"
+#include "app/nodelist_snapshot.h"
 #include "app/watched_nodelist.h"
 #include "nodelist/setup_file.h"
 
@@ -32,6 +34,7 @@ struct ExportRun {
 
   RunPaths paths;
   WatchedNodelist nodelist;
+  NodelistSnapshot opened;  // the nodelist's files as the open found them
   ConfigRun config;
 };
 
@@ -39,7 +42,12 @@ struct ExportRun {
 // or 1 (outbound file), 2 (command line), 3 (configuration file), 11 (SETUP.FD or nodelist).
 int Run(int argc, char** argv, ExportRun& run);
 
-// The same with a run object of its own.
+// The same with a run object of its own, which is gone (the nodelist closed, its task lock file
+// deleted) before the run reports a stop that came once the new list was in place.
 int Run(int argc, char** argv);
+
+// The notice of a stop that came after the new list was put in place (platform::DeferredStop);
+// nothing when none came.
+void ReportDeferredStop(std::FILE* out);
 
 }  // namespace app

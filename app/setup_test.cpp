@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -40,7 +41,7 @@ TEST_F(ReadSetupTest, ReadsAndExpandsTheThreePaths) {
       Read(fdtest::EncodeSetup("C:\\FD\\", "C:\\SEM$[PADTASK]\\", "$[SYSPATH]NODELIST\\"),
            {{"TASK", "12"}});
   ASSERT_EQ(r.status, SetupStatus::Ok);
-  EXPECT_EQ(std::string(r.fileName), dir_.path() + "\\SETUP.FD");
+  EXPECT_EQ(std::string(r.fileName), dir_.path() + "/SETUP.FD");
   EXPECT_STREQ(paths_.system, "C:\\FD\\");
   EXPECT_STREQ(paths_.semaphore, "C:\\SEM012\\");
   EXPECT_STREQ(paths_.nodelist, "C:\\FD\\NODELIST\\");
@@ -121,6 +122,7 @@ TEST(ReadSetup, NameOfTheFileFromFd) {
       {"C:", "C:\\SETUP.FD"},
       {"", "\\SETUP.FD"},
       {"/no/such/dir/", "/no/such/dir/SETUP.FD"},
+      {"/no/such/dir", "/no/such/dir/SETUP.FD"},  // a path of slashes gets a slash
   };
   for (const Case& c : cases) {
     std::map<std::string, std::string> vars;
@@ -151,21 +153,32 @@ TEST(ReadSetup, ReportsWhenTheBufferCannotBeHad) {
   EXPECT_EQ(r.status, SetupStatus::NoMemory);
 }
 
+// The standard messages, the path tried and the reason after them.
 TEST(ShowSetupProblem, StandardMessages) {
   struct Case {
     SetupStatus status;
+    int error;
+    bool locked;
     const char* text;
   } cases[] = {
-      {SetupStatus::NoMemory, "\nUnable to allocate memory for SETUP.FD\n"},
-      {SetupStatus::CannotOpen,
+      {SetupStatus::NoMemory, 0, false, "\nUnable to allocate memory for SETUP.FD\n"},
+      {SetupStatus::CannotOpen, ENOENT, false,
        "\nSETUP.FD must be in the current directory, or pointed to by\n"
-       "an FD environment variable\n"},
+       "an FD environment variable\nC:\\FD\\SETUP.FD: No such file or directory\n"},
+      {SetupStatus::CannotOpen, EACCES, true,
+       "\nSETUP.FD must be in the current directory, or pointed to by\n"
+       "an FD environment variable\nC:\\FD\\SETUP.FD: another process is writing it\n"},
+      {SetupStatus::ReadFailed, EIO, false,
+       "\nC:\\FD\\SETUP.FD cannot be read: Input/output error\n"},
   };
   for (const Case& c : cases) {
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     SetupResult r;
     r.status = c.status;
+    r.errorNumber = c.error;
+    r.locked = c.locked;
+    std::snprintf(r.fileName, sizeof r.fileName, "%s", "C:\\FD\\SETUP.FD");
     ShowSetupProblem(r, out);
     EXPECT_EQ(ReadBackAndClose(out), c.text);
   }

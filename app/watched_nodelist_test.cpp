@@ -36,7 +36,7 @@ TEST(WatchedNodelist, KeepsTheFirstErrorAfterTheOpen) {
   EXPECT_STREQ(find.SysopName(), "");
   ASSERT_TRUE(nodelist.Faulted());
   EXPECT_EQ(nodelist.FaultCode(), FrontDoorNode::PointPvtUnavailable);
-  EXPECT_EQ(std::string(nodelist.FaultPath()), dir.path() + "/\\FDPOINT.PVT");
+  EXPECT_EQ(std::string(nodelist.FaultPath()), dir.path() + "/FDPOINT.PVT");
   EXPECT_EQ(nodelist.FaultFileError(), ENOENT);
 
   find.recordRef = fdn::MakeRef(0x02, 1);  // a kind that names no file

@@ -52,6 +52,8 @@ SetupProblem ProblemOf(fdn::SetupStatus status) {
       return SetupProblem::PathTooLong;
     case fdn::SetupStatus::ExpandedTooLong:
       return SetupProblem::ExpandedTooLong;
+    case fdn::SetupStatus::ReadFailed:
+      return SetupProblem::ReadFailed;
   }
   return SetupProblem::None;
 }

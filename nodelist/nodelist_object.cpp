@@ -5,7 +5,7 @@
 // its No...Root bit is set and the page is read from the file on every visit. Without a record
 // area the object stays closed, and every later Open refuses with NoMemRecord again.
 //
-// Directories are held as DOS texts of at most 71 characters ending in a backslash or a colon
+// Directories are held as DOS texts of at most 71 characters ending in a separator or a colon
 // (or empty). A directory that would not fit with its backslash is refused, never shortened: the
 // field is emptied and remembered as refused, so the open cannot silently use the current
 // directory in its place.
@@ -18,19 +18,22 @@
 
 namespace {
 
-// Copies directory into field (72 bytes) with a backslash appended unless it is empty or already
-// ends in a backslash or a colon. Returns false, leaving field empty, when the result would not
-// fit 71 characters.
+// Copies directory into field (72 bytes) with a separator appended unless it is empty or already
+// ends in a separator or a colon: a slash for a path written with slashes only (a host path such
+// as /srv/fd), else a backslash, so that the file names made from it are written in one form.
+// Returns false, leaving field empty, when the result would not fit 71 characters.
 bool NormaliseDirectory(const char* directory, char* field) {
   field[0] = '\0';
   if (directory == nullptr) return true;
   const std::size_t length = std::strlen(directory);
-  const bool needsSeparator =
-      length > 0 && directory[length - 1] != '\\' && directory[length - 1] != ':';
+  const char last = length > 0 ? directory[length - 1] : '\0';
+  const bool needsSeparator = length > 0 && last != '\\' && last != '/' && last != ':';
+  const bool slashes =
+      std::strchr(directory, '/') != nullptr && std::strchr(directory, '\\') == nullptr;
   const std::size_t total = length + (needsSeparator ? 1 : 0);
   if (total >= kFDNPathSize) return false;
   std::memcpy(field, directory, length);
-  if (needsSeparator) field[length] = '\\';
+  if (needsSeparator) field[length] = slashes ? '/' : '\\';
   field[total] = '\0';
   return true;
 }

@@ -56,7 +56,9 @@ TEST(NodelistObjectTest, SettersNormaliseDirectories) {
     const char* given;
     const char* stored;
   } cases[] = {
-      {"C:", "C:"}, {"C:\\FD", "C:\\FD\\"}, {"C:\\FD\\", "C:\\FD\\"}, {"/tmp/x", "/tmp/x\\"},
+      {"C:", "C:"}, {"C:\\FD", "C:\\FD\\"}, {"C:\\FD\\", "C:\\FD\\"},
+      // A path written with slashes gets a slash, so its file names are written in one form.
+      {"/tmp/x", "/tmp/x/"}, {"/tmp/x/", "/tmp/x/"}, {"C:/FD", "C:/FD/"}, {"/tmp\\x", "/tmp\\x\\"},
       {"", ""},
   };
   for (const Case& c : cases) {

@@ -87,8 +87,8 @@ TEST_F(OpenTest, OpensAValidNodelistAndHoldsEveryFile) {
         &node->dataFiles[0], &node->dataFiles[1], &node->dataFiles[2], &node->dataFiles[3]}) {
     EXPECT_EQ(file->isOpen, 1) << file->path;
   }
-  EXPECT_EQ(std::string(node->dataFiles[0].path), dirs_.nodelist() + "\\NODELIST.001");
-  EXPECT_EQ(std::string(node->phoneData.path), dirs_.nodelist() + "\\PHONE.FDA");
+  EXPECT_EQ(std::string(node->dataFiles[0].path), dirs_.nodelist() + "/NODELIST.001");
+  EXPECT_EQ(std::string(node->phoneData.path), dirs_.nodelist() + "/PHONE.FDA");
   for (std::int16_t flag : node->notHeldOpen) EXPECT_EQ(flag, 0);
   EXPECT_EQ(node->lockSlot, 0);
   EXPECT_NE(node->nodelistRoot[fdn::kPageCount], 0) << "root pages are resident";

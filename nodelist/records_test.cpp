@@ -435,7 +435,7 @@ TEST_F(RecordsTest, EmptyPrivateListIsABadRecordOfThatFile) {
     EXPECT_EQ(node->GetError(), FrontDoorNode::BadRecord) << options;
     const FDNFile* file = node->ErrorFile(FrontDoorNode::BadRecord);
     ASSERT_EQ(file, &node->dataFiles[FrontDoorNode::PointPvtSlot]) << options;
-    EXPECT_EQ(std::string(file->path), Dir() + "\\FDPOINT.PVT");  // directory as normalised
+    EXPECT_EQ(std::string(file->path), Dir() + "FDPOINT.PVT");  // directory as normalised
     if (options == 0) continue;  // held open: the empty file stays what was opened
     fdtest::WriteFile(File("FDPOINT.PVT"), pointList);
     node->ClearError();

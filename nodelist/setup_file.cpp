@@ -102,10 +102,20 @@ SetupStatus ReadBlock(const char* fileName, std::uint8_t* block, SetupOutcome& o
   std::FILE* file = platform::OpenShared(fileName, "rb", platform::Share::DenyWrite);
   if (file == nullptr) {
     outcome.errorNumber = errno;
+    // Refused, yet open to a reader that takes no lock: another process holds it deny-write.
+    if (outcome.errorNumber == EACCES) {
+      std::FILE* unlocked = platform::OpenShared(fileName, "rb", platform::Share::DenyNone);
+      outcome.locked = unlocked != nullptr;
+      if (unlocked != nullptr) std::fclose(unlocked);
+    }
     return SetupStatus::CannotOpen;
   }
+  errno = 0;
   outcome.bytesRead = std::fread(block, 1, kSetupSize, file);
+  const bool failed = outcome.bytesRead < kSetupSize && std::ferror(file) != 0;
+  outcome.errorNumber = failed ? (errno != 0 ? errno : EIO) : 0;
   std::fclose(file);
+  if (failed) return SetupStatus::ReadFailed;
   return outcome.bytesRead < kSetupSize ? SetupStatus::TooShort : SetupStatus::Ok;
 }
 
@@ -177,7 +187,9 @@ SetupOutcome FindSetupFile(const char* fd, SetupPaths& paths, const EnvLookup& e
   if (fd == nullptr) return ReadSetupFile(kSetupName, paths, env);
   const std::size_t length = std::strlen(fd);
   const bool endsWithSeparator = length > 0 && (fd[length - 1] == '\\' || fd[length - 1] == '/');
-  const char* separator = endsWithSeparator ? "" : "\\";
+  // A '/' for a directory written with slashes only, so the name is written in one form.
+  const bool slashes = std::strchr(fd, '/') != nullptr && std::strchr(fd, '\\') == nullptr;
+  const char* separator = endsWithSeparator ? "" : slashes ? "/" : "\\";
   const int written = std::snprintf(name, sizeof name, "%s%s%s", fd, separator, kSetupName);
   if (written < 0 || static_cast<std::size_t>(written) >= sizeof name) {
     SetupOutcome outcome;
@@ -195,8 +207,14 @@ std::string SetupProblemText(const SetupOutcome& outcome) {
     case SetupStatus::NoMemory:
       return "Unable to allocate memory for SETUP.FD";
     case SetupStatus::CannotOpen:
-      return "SETUP.FD must be in the current directory, or pointed to by\n"
-             "an FD environment variable";
+      return std::string("SETUP.FD must be in the current directory, or pointed to by\n"
+                         "an FD environment variable\n") +
+             outcome.fileName + ": " +
+             (outcome.locked ? "another process is writing it"
+                             : platform::ErrorText(outcome.errorNumber));
+    case SetupStatus::ReadFailed:
+      return std::string(outcome.fileName) +
+             " cannot be read: " + platform::ErrorText(outcome.errorNumber);
     case SetupStatus::FdTooLong:
       return "FD environment variable too long for the path of SETUP.FD (" + limit +
              " characters at most)";
@@ -207,8 +225,8 @@ std::string SetupProblemText(const SetupOutcome& outcome) {
       return std::string(outcome.fileName) + " holds a " + outcome.pathName +
              " path longer than " + limit + " characters";
     case SetupStatus::ExpandedTooLong:
-      return std::string("The ") + outcome.pathName + " path " + outcome.pathAsRead +
-             " is longer than " + limit + " characters once expanded";
+      return std::string("The ") + outcome.pathName + " path " + outcome.pathAsRead + " in " +
+             outcome.fileName + " is longer than " + limit + " characters once expanded";
   }
   return "";
 }

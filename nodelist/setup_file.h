@@ -5,8 +5,9 @@
 // fixed offsets; each must end within the 72-byte path field, and must still fit it once its
 // macros are expanded: a path that does not fit is refused, never shortened.
 //
-// SETUP.FD is found in the directory named by the FD variable (a '\' is put between when the value
-// does not end with '\' or '/'), or else in the current directory. A drive letter in that name
+// SETUP.FD is found in the directory named by the FD variable (a separator is put between when the
+// value does not end with '\' or '/': '/' when the value is written with slashes only, else '\'),
+// or else in the current directory. A drive letter in that name
 // is resolved when the file is opened, as every DOS path is (platform/platform.h).
 //
 // Path macros are "$[" name "]":
@@ -37,6 +38,7 @@ enum class SetupStatus {
   CannotOpen,       // SETUP.FD cannot be opened
   FdTooLong,        // FD plus "\SETUP.FD" does not fit the file name field (the programs' check)
   TooShort,         // the file holds fewer bytes than the block
+  ReadFailed,       // the block cannot be read (errorNumber says why)
   PathTooLong,      // a text at one of the offsets does not end within the path field
   ExpandedTooLong,  // a path does not fit its field once its macros are expanded
 };
@@ -52,7 +54,8 @@ struct SetupPaths {
 struct SetupOutcome {
   SetupStatus status = SetupStatus::Ok;
   char fileName[72] = {};     // the SETUP.FD name that was tried (empty: FD too long for one)
-  int errorNumber = 0;        // CannotOpen: the system's error number
+  int errorNumber = 0;        // CannotOpen, ReadFailed: the system's error number
+  bool locked = false;        // CannotOpen: another process holds the file deny-write
   std::size_t bytesRead = 0;  // TooShort: how many bytes the file holds
   const char* pathName = "";  // PathTooLong, ExpandedTooLong: "system", "semaphore", "nodelist"
   char pathAsRead[72] = {};   // ExpandedTooLong: the path before expansion
@@ -69,7 +72,10 @@ SetupOutcome ReadSetupFile(const char* fileName, SetupPaths& paths, const EnvLoo
 SetupOutcome FindSetupFile(const char* fd, SetupPaths& paths, const EnvLookup& env);
 
 // The message of a failed read, in the programs' words, without a line end before or after
-// (CannotOpen's text has one inside); empty for Ok.
+// (CannotOpen's text has one inside); empty for Ok. Each names the file tried and the reason:
+// CannotOpen is the classic two lines followed by a third, "PATH: reason" (the system's text, or
+// "another process is writing it" for a deny-write conflict); ReadFailed is "PATH cannot be read:
+// reason", TooShort "PATH is too short: N of 14699 bytes".
 std::string SetupProblemText(const SetupOutcome& outcome);
 
 // Expands path into output, a field of limit bytes (limit >= 1), with systemPath as SYSPATH. The

@@ -60,6 +60,11 @@ class FileReplacement {
   // replacement goes on as usual).
   bool SameAsTarget();
 
+  // After a Commit that put the file in place: the error number of writing its directory to the
+  // disk afterwards (0 when that was done, or is not needed on this system). The file is in place
+  // either way; a nonzero number means that a crash of the system may still undo the rename.
+  int directorySyncError() const { return directorySyncError_; }
+
   // Closes the stream and deletes the temporary file; the path keeps what it held (direct: what
   // was written stays written). Nothing happens when nothing is begun.
   void Abandon();
@@ -67,6 +72,7 @@ class FileReplacement {
  private:
   struct State;  // one per system: the open file, the paths, the mode to keep
   std::unique_ptr<State> state_;
+  int directorySyncError_ = 0;
 };
 
 }  // namespace platform

@@ -197,11 +197,13 @@ void KeepAttributes(int fd, const struct stat* existing) {
   (void)fchmod(fd, existing->st_mode & 07777);
 }
 
-void SyncDirectory(const std::string& directory) {
+// Writes the directory's entries to the disk: 0 or the error number.
+int SyncDirectory(const std::string& directory) {
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)fsync(fd);
+  if (fd < 0) return errno;
+  const int error = fsync(fd) != 0 ? errno : 0;
   close(fd);
+  return error;
 }
 
 }  // namespace
@@ -257,6 +259,7 @@ const char* FileReplacement::temporaryPath() const {
 }
 
 int FileReplacement::Commit() {
+  directorySyncError_ = 0;
   if (!state_) return 0;
   State& state = *state_;
   int error = 0;
@@ -274,7 +277,7 @@ int FileReplacement::Commit() {
     return Fail(error);
   }
   std::fclose(state.stream);  // written and synced already; the lock goes with the close
-  SyncDirectory(state.directory);
+  directorySyncError_ = SyncDirectory(state.directory);
   state_.reset();
   return 0;
 }

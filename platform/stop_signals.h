@@ -29,6 +29,23 @@ bool DeleteWhenStopped(StopFile slot, const char* hostPath);
 void HoldStopSignals();
 void ReleaseStopSignals();
 
+// From now on a stop ends nothing: the handler only notes the signal (DeferredStop). For the end of
+// a run that has done its work (the new list in place), so that a stop which arrives then, or
+// was held until then, waits for the summary and the clean-up and the run ends with the status
+// of a finished run. Call it while stop signals are held, in the same hold as the step that
+// finished the work.
+void DeferStops();
+
+// The signal number of the first stop noted since DeferStops (0 for none); a stop's name for a
+// notice. Windows gives the POSIX number of the matching signal (2 Ctrl-C, 21 Ctrl-Break, 1 a
+// closed console).
+int DeferredStop();
+const char* StopName(int stop);
+
+// Stops end the process again, and the noted stop is forgotten (for a process that runs again,
+// such as a test).
+void ResumeStops();
+
 // Holds stop signals for as long as it lives: the step it guards cannot be cut in two, and a
 // stop that arrives meanwhile takes effect when the guard goes (unless an outer hold remains).
 class StopSignalHold {

@@ -25,6 +25,8 @@ struct NamedFile {
 
 NamedFile gFiles[kSlots];
 int gHolds = 0;
+volatile sig_atomic_t gDeferred = 0;
+volatile sig_atomic_t gDeferredStop = 0;
 
 sigset_t StopSet() {
   sigset_t set;
@@ -34,6 +36,10 @@ sigset_t StopSet() {
 }
 
 extern "C" void OnStopSignal(int signal) {
+  if (gDeferred != 0) {
+    if (gDeferredStop == 0) gDeferredStop = signal;
+    return;
+  }
   for (NamedFile& file : gFiles) {
     if (file.armed != 0) unlink(file.path);
   }
@@ -66,6 +72,32 @@ bool DeleteWhenStopped(StopFile slot, const char* hostPath) {
     file.armed = 1;
   }
   return fits;
+}
+
+void DeferStops() {
+  StopSignalHold hold;
+  gDeferred = 1;
+}
+
+int DeferredStop() { return gDeferredStop; }
+
+const char* StopName(int stop) {
+  switch (stop) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGTERM:
+      return "SIGTERM";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "a stop signal";
+  }
+}
+
+void ResumeStops() {
+  StopSignalHold hold;
+  gDeferred = 0;
+  gDeferredStop = 0;
 }
 
 void HoldStopSignals() {

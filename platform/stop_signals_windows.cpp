@@ -26,6 +26,19 @@ struct NamedFile {
 NamedFile gFiles[kSlots];
 SRWLOCK gLock = SRWLOCK_INIT;  // held by the run around steps that must not be cut in two
 int gHolds = 0;
+bool gDeferred = false;  // read and written under gLock
+int gDeferredStop = 0;
+
+int SignalFor(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      return 2;
+    case CTRL_BREAK_EVENT:
+      return 21;
+    default:
+      return 1;
+  }
+}
 
 UINT StatusFor(DWORD event) {
   switch (event) {
@@ -40,6 +53,14 @@ UINT StatusFor(DWORD event) {
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   AcquireSRWLockExclusive(&gLock);  // waits while the run holds stops back
+  if (gDeferred) {
+    if (gDeferredStop == 0) gDeferredStop = SignalFor(event);
+    ReleaseSRWLockExclusive(&gLock);
+    // Ctrl-C and Ctrl-Break are handled so; after a closed console the system ends the process
+    // once the handler returns, so the handler waits for the run to end first.
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) Sleep(INFINITE);
+    return TRUE;
+  }
   for (NamedFile& file : gFiles) {
     if (file.armed) DeleteFileA(file.path);
   }
@@ -69,6 +90,35 @@ bool DeleteWhenStopped(StopFile slot, const char* hostPath) {
     file.armed = true;
   }
   return fits;
+}
+
+void DeferStops() {
+  StopSignalHold hold;
+  gDeferred = true;
+}
+
+int DeferredStop() {
+  StopSignalHold hold;
+  return gDeferredStop;
+}
+
+const char* StopName(int stop) {
+  switch (stop) {
+    case 2:
+      return "Ctrl-C";
+    case 21:
+      return "Ctrl-Break";
+    case 1:
+      return "the console closed";
+    default:
+      return "a stop";
+  }
+}
+
+void ResumeStops() {
+  StopSignalHold hold;
+  gDeferred = false;
+  gDeferredStop = 0;
 }
 
 void HoldStopSignals() {

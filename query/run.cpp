@@ -9,8 +9,10 @@
 #include <optional>
 #include <string>
 
+#include "app/compile_busy.h"
 #include "app/environment.h"
 #include "app/lock_notice.h"
+#include "app/nodelist_snapshot.h"
 #include "app/nodelist_error.h"
 #include "app/report.h"
 #include <kestrel/nodelist/kestrel.h>
@@ -251,7 +253,9 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
 int SetupFailed(const Options& o, const kestrel::Error& error) {
   const bool named = !o.setupFile.empty();
   if (named && error.setup == kestrel::SetupProblem::CannotOpen) {
-    ReportError(("Cannot open " + o.setupFile).c_str(), error.systemError);
+    // The meaning's last line is "FILE: reason", the reason a deny-write conflict among them.
+    const std::string& meaning = error.meaning;
+    std::fprintf(stderr, "Cannot open %s\n", meaning.substr(meaning.rfind('\n') + 1).c_str());
     ShowDriveHint(o.setupFile.c_str());
   } else if (named && error.setup == kestrel::SetupProblem::NameTooLong) {
     std::fprintf(stderr, "The SETUP.FD name %s is longer than %zu characters\n",
@@ -264,6 +268,32 @@ int SetupFailed(const Options& o, const kestrel::Error& error) {
     }
   }
   return kNodelistFailed;
+}
+
+// True, with the message, when a file of the nodelist is no longer the one opened
+// (app/nodelist_snapshot.h).
+bool Changed(const app::NodelistSnapshot& snapshot) {
+  const std::string changed = snapshot.Changed();
+  if (changed.empty()) return false;
+  std::fprintf(stderr, "The nodelist changed during the run: %s is not the file that was opened\n",
+               changed.c_str());
+  return true;
+}
+
+// What the run goes without, on stderr: its task lock file (unless --no-lock said so), and the
+// dialling rules when PHONE.FDA cannot be opened and the command dials (node, and the entries of
+// --json; dial itself fails on it).
+void ShowNotices(const Options& o, const FrontDoorNode& nodelist) {
+  if (!o.noLock) {
+    const std::string lock = app::LockNoticeText(nodelist);
+    if (!lock.empty()) std::fprintf(stderr, "%s\n", lock.c_str());
+  }
+  const bool dials = o.command == "node" || (o.json && o.command != "dial");
+  const FDNFile& rules = nodelist.phoneData;
+  if (!dials || rules.isOpen != 0) return;
+  std::fprintf(stderr, "No dialling rules: %s (%s: %s); nothing is dialable\n",
+               FrontDoorNode::ErrorMeaning(FrontDoorNode::PhoneFdaOpenFailed), rules.path,
+               platform::ErrorText(rules.lastError));
 }
 
 // Finds the nodelist as kestrel does, or as the options say, opens it and runs the request.
@@ -288,6 +318,11 @@ int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
     nodelistDir = setup->nodelist;
     systemDir = setup->semaphore;
   }
+  if (const std::string busy = app::WaitWhileBusy(systemDir.c_str(), options.task);
+      !busy.empty()) {
+    std::fprintf(stderr, "%s\n", app::BusyText(busy).c_str());
+    return kNodelistFailed;
+  }
   std::optional<kestrel::Result<kestrel::Nodelist>> opened;
   {
     // Held while the lock file is made and named for deletion, so that a stop never falls
@@ -297,11 +332,20 @@ int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
     if (*opened) app::DeleteLockFileWhenStopped((*opened)->classic());
   }
   if (!*opened) return OpenFailed(opened->error(), nodelistDir, systemDir);
+  app::NodelistSnapshot snapshot;
+  snapshot.Take((*opened)->classic());
   int status = kNodelistFailed;
-  try {
-    status = request.run(**opened, printer);
-  } catch (const kestrel::Failure& failure) {
-    status = Damaged(failure.error());
+  // A compile that began while the files were opened: they may belong to two nodelists.
+  if (std::string busy = app::BusyFile(systemDir.c_str(), options.task); !busy.empty()) {
+    std::fprintf(stderr, "%s\n", app::BusyText(busy, false).c_str());
+  } else if (!Changed(snapshot)) {
+    ShowNotices(o, (*opened)->classic());
+    try {
+      status = request.run(**opened, printer);
+    } catch (const kestrel::Failure& failure) {
+      status = Damaged(failure.error());
+    }
+    if (Changed(snapshot)) status = kNodelistFailed;
   }
   std::string lockFile;
   {

@@ -5,13 +5,18 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+#include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
@@ -35,6 +40,13 @@ using e2e::ReadText;
 using Result = e2e::RunResult;
 
 using Env = std::map<std::string, std::string>;
+
+// SETUP.FD in the directory fd, as the programs name it: after a separator of the directory's
+// own kind.
+std::string SetupName(const std::string& fd) {
+  const bool slashes = fd.find('\\') == std::string::npos;
+  return fd + (slashes ? "/" : "\\") + "SETUP.FD";
+}
 
 // A world: FD points at fd/, whose SETUP.FD names sem/ (busy and lock files) and nl/ (the
 // nodelist); the configuration file is K.CFG. Every path is a host path unless a test says
@@ -160,11 +172,17 @@ TEST(KestrelSetup, FailuresEndWithStatus11) {
     std::string out;
     std::string errHint;
   } cases[] = {
-      {"no FD, none in the current directory", {{"FD", ""}}, kNoSetup, ""},
-      {"FD names a directory without it", {{"FD", world.Path("empty")}}, kNoSetup, ""},
+      {"no FD, none in the current directory",
+       {{"FD", ""}},
+       kNoSetup + "SETUP.FD: No such file or directory\n",
+       ""},
+      {"FD names a directory without it",
+       {{"FD", world.Path("empty")}},
+       kNoSetup + SetupName(world.Path("empty")) + ": No such file or directory\n",
+       ""},
       {"FD with an unmapped drive",
        {{"FD", "Q:\\FD"}},
-       kNoSetup,
+       kNoSetup + "Q:\\FD\\SETUP.FD: No such file or directory\n",
        "Drive Q: is not mapped; set KESTREL_DRIVE_Q to the directory that holds it\n"},
       {"FD too long",
        {{"FD", "/" + std::string(70, 'f')}},
@@ -179,6 +197,59 @@ TEST(KestrelSetup, FailuresEndWithStatus11) {
   }
 }
 
+// A SETUP.FD that is there but cannot be read: each message names the file and the reason.
+TEST(KestrelSetup, AnUnreadableSetupFileIsNamedWithTheReason) {
+  World world;
+  const std::string setup = SetupName(world.Path("fd"));
+  struct Case {
+    const char* label;
+    std::function<void()> make;  // turns fd/SETUP.FD into the case
+    std::string out;
+  } cases[] = {
+      {"a directory",
+       [&] {
+         fs::remove(world.Path("fd/SETUP.FD"));
+         fs::create_directories(world.Path("fd/SETUP.FD"));
+       },
+       kNoSetup + setup + ": " + platform::ErrorText(EISDIR) + "\n"},
+      {"held deny-write by another process", [] {},
+       kNoSetup + setup + ": another process is writing it\n"},
+      {"no read permission", [&] { fs::permissions(world.Path("fd/SETUP.FD"), fs::perms::none); },
+       kNoSetup + setup + ": Permission denied\n"},
+      {"a read error", [&] {
+         fs::remove(world.Path("fd/SETUP.FD"));
+         fs::create_symlink("/proc/self/mem", world.Path("fd/SETUP.FD"));
+       },
+       "\n" + setup + " cannot be read: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string label = c.label;
+    if (label != "a directory" && label != "held deny-write by another process" &&
+        kestrel_test::OnWindows()) {
+      continue;  // POSIX permissions and /proc
+    }
+    fs::remove_all(world.Path("fd/SETUP.FD"));
+    world.WriteSetup(world.Path("fd/"), world.Path("sem/"), world.Path("nl/"));
+    c.make();
+    // Root reads whatever the permissions say.
+    std::FILE* probe = std::fopen(world.Path("fd/SETUP.FD").c_str(), "rb");
+    if (probe != nullptr) std::fclose(probe);
+    if (label == "no read permission" && probe != nullptr) continue;
+    std::FILE* holder = nullptr;
+    if (label == "held deny-write by another process") {
+      holder = platform::OpenShared(world.Path("fd/SETUP.FD").c_str(), "r+b",
+                                    platform::Share::DenyWrite);
+      ASSERT_NE(holder, nullptr);
+    }
+    const Result r = world.RunWithConfig();
+    if (holder != nullptr) std::fclose(holder);
+    EXPECT_EQ(r.status, 11) << label;
+    EXPECT_EQ(r.out, kBanner + c.out) << label;
+    EXPECT_TRUE(world.LockFiles().empty()) << label;
+  }
+  fs::remove_all(world.Path("fd/SETUP.FD"));
+}
+
 TEST(KestrelSetup, RefusesAShortSetupFile) {
   World world;
   fdtest::WriteFile(world.Path("fd/SETUP.FD"),
@@ -186,7 +257,7 @@ TEST(KestrelSetup, RefusesAShortSetupFile) {
   const Result r = world.RunWithConfig();
   EXPECT_EQ(r.status, 11);
   EXPECT_EQ(r.out,
-            kBanner + "\n" + world.Path("fd") + "\\SETUP.FD is too short: 14000 of 14699 bytes\n");
+            kBanner + "\n" + SetupName(world.Path("fd")) + " is too short: 14000 of 14699 bytes\n");
 }
 
 TEST(KestrelSetup, RefusesAPathTooLongOnceExpanded) {
@@ -194,8 +265,8 @@ TEST(KestrelSetup, RefusesAPathTooLongOnceExpanded) {
   world.WriteSetup(world.Path("fd/"), "", "$[LONG]");
   const Result r = world.RunWithConfig({{"LONG", "/" + std::string(71, 'n')}});
   EXPECT_EQ(r.status, 11);
-  EXPECT_EQ(r.out,
-            kBanner + "\nThe nodelist path $[LONG] is longer than 71 characters once expanded\n");
+  EXPECT_EQ(r.out, kBanner + "\nThe nodelist path $[LONG] in " + SetupName(world.Path("fd")) +
+                       " is longer than 71 characters once expanded\n");
 }
 
 TEST(KestrelSetup, SetupFileInTheCurrentDirectoryWhenFdIsUnset) {
@@ -213,7 +284,7 @@ TEST(KestrelNodelist, FailedOpenShowsTheBannerAgainAndEndsWith11) {
   EXPECT_EQ(r.status, 11);
   EXPECT_EQ(r.out, kBanner + kBanner + "\nError opening nodelist indices.\nNodelist error 1: " +
                        "NODELIST.FDX cannot be opened (" + world.Path("nl/") +
-                       "\\NODELIST.FDX: No such file or directory)");
+                       "NODELIST.FDX: No such file or directory)");
   EXPECT_TRUE(world.LockFiles().empty());
 }
 

@@ -154,14 +154,14 @@ TEST(FailedRun, NodelistFaultsEndTheRunWithStatus11) {
     std::string message;      // after the nodelist directory
   } cases[] = {
       {"index cut to its header", Source::Raw, "NODELIST.FDX", false,
-       "Nodelist error 23: a NODELIST.FDX page is empty or damaged (DIR\\NODELIST.FDX)"},
+       "Nodelist error 23: a NODELIST.FDX page is empty or damaged (DIRNODELIST.FDX)"},
       {"empty private point list", Source::PointPvt, "FDPOINT.PVT", true,
-       "Nodelist error 22: a node record cannot be read (DIR\\FDPOINT.PVT)"},
+       "Nodelist error 22: a node record cannot be read (DIRFDPOINT.PVT)"},
       {"missing private point list", Source::PointPvt, "FDPOINT.PVT", false,
-       "Nodelist error 21: FDPOINT.PVT is not available (DIR\\FDPOINT.PVT: No such file or "
+       "Nodelist error 21: FDPOINT.PVT is not available (DIRFDPOINT.PVT: No such file or "
        "directory)"},
       {"missing node data file", Source::NodeFda, "FDNODE.FDA", false,
-       "Nodelist error 19: FDNODE.FDA is not available (DIR\\FDNODE.FDA: No such file or "
+       "Nodelist error 19: FDNODE.FDA is not available (DIRFDNODE.FDA: No such file or "
        "directory)"},
   };
   for (const Case& c : cases) {
@@ -224,6 +224,30 @@ TEST(FailedRun, AnAbsentOutboundFileStaysAbsent) {
   EXPECT_EQ(site.Run().status, 11);
   EXPECT_FALSE(fs::exists(site.Path("USERS.TXT")));
   EXPECT_TRUE(site.Leftovers().empty());
+}
+
+// A directory that cannot be written to the disk after the rename (here: one that may not be read,
+// so that it cannot be opened for its sync): the new list is in place and the run says so.
+TEST(Replacement, AFailedSyncOfTheDirectoryIsANotice) {
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "Windows writes its renames through";
+  Site site;
+  fs::create_directories(site.Path("out"));
+  fdtest::WriteFile(site.Path("out/USERS.TXT"), kEarlierList);
+  fdtest::WriteFile(site.Path("K.CFG"), "Outbound out/USERS.TXT\nSystem 2:250/101 east\n");
+  fs::permissions(site.Path("out"), fs::perms(0300));
+  // Root opens the directory whatever its permissions say.
+  const bool opens = site.Script("ls out >/dev/null 2>&1");
+  const Result r = site.Run();
+  fs::permissions(site.Path("out"), fs::perms(0755));
+  if (opens) GTEST_SKIP() << "the directory can be read by this user";
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\nNotice: out/USERS.TXT is in place, but its directory could not be "
+                       "written to the disk: Permission denied\n\nProcessed 3 systems to "
+                       "out/USERS.TXT"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(ReadText(site.Path("out/USERS.TXT")), kPoints101);
+  EXPECT_FALSE(fs::exists(site.Path("out/.USERS.TXT.kestrel-new")));
 }
 
 // The new list takes the place of the old one with its permission bits; through a symbolic link
@@ -340,7 +364,7 @@ TEST(LockNotice, RunsWithoutALockFileSaySo) {
   } cases[] = {
       {"missing directory", site.Path("nosuch/"),
        "\nNo task lock file is held: " + site.Path("nosuch/") +
-           "\\FDNODE0.BSY cannot be created: No such file or directory"},
+           "FDNODE0.BSY cannot be created: No such file or directory"},
       {"no semaphore directory", "", "\nNo task lock file is held: no system directory is set"},
   };
   for (const Case& c : cases) {
@@ -359,7 +383,7 @@ TEST(LockNotice, RunsWithoutALockFileSaySo) {
     const Result r = site.Run();
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.out.find("\nNo task lock file is held: " + site.Path("ro/") +
-                         "\\FDNODE0.BSY cannot be created: Permission denied"),
+                         "FDNODE0.BSY cannot be created: Permission denied"),
               std::string::npos)
         << r.out;
   }
@@ -456,7 +480,7 @@ TEST(OpenFailure, NamesTheFileAndTheReason) {
   EXPECT_TRUE(
       r.out.ends_with("\nError opening nodelist indices.\nNodelist error 27: the "
                       "USERLIST.FDX header is not valid (" +
-                      site.Path("nl/") + "\\USERLIST.FDX)"))
+                      site.Path("nl/") + "USERLIST.FDX)"))
       << r.out;
   EXPECT_EQ(site.Outbound(), kEarlierList);
   EXPECT_TRUE(site.Leftovers().empty());
@@ -638,7 +662,7 @@ TEST(LockNotice, ALockFileThatCannotBeDeletedIsNamed) {
     EXPECT_EQ(ReadText(site.Path("locks.seen")), "FDNODE0.BSY\n") << c.label;
     const std::string out = e2e::ReadConsoleText(site.Path("held.out"));
     EXPECT_TRUE(out.ends_with("\n\nProcessed 3 systems to USERS.TXT\nTask lock file " +
-                              site.Path("sem/") + "\\FDNODE0.BSY cannot be deleted: " + c.reason))
+                              site.Path("sem/") + "FDNODE0.BSY cannot be deleted: " + c.reason))
         << c.label << out;
     EXPECT_EQ(site.Outbound(), kPoints101) << c.label;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -13,6 +14,7 @@
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
+#include "platform/platform.h"
 #include "test_support/files.h"
 #include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
@@ -448,10 +450,86 @@ TEST(QueryStatus, ALockFileThatCannotBeDeletedIsNamed) {
   EXPECT_EQ(e2e::ReadText(install / "held.rc"), "0\n");
   EXPECT_EQ(e2e::ReadText(install / "held.err"),
             "kestrel-query: Task lock file " + (install / "SYS/") +
-                "\\FDNODE0.BSY cannot be deleted: Is a directory\n");
+                "FDNODE0.BSY cannot be deleted: Is a directory\n");
+}
+
+// A nodelist file rewritten while a walk runs (held on its full output FIFO): the answer may mix
+// two nodelists, so the run ends with 11 and says which file changed.
+TEST(QueryStatus, ANodelistChangedDuringTheRunEndsWith11) {
+  const Installation install(false, 600);  // some 130 KB of JSON, twice a pipe's buffer
+  const std::string script =
+      "cd " + Quote(install / "") +
+      " || exit 1; rm -f OUT.FIFO; mkfifo OUT.FIFO || exit 1; "
+      "exec 3<>OUT.FIFO; env -u TASK FD=" +
+      Quote(install / "FD") + " " + Quote(KESTREL_QUERY_BINARY) +
+      " --json nodes 2:300 >OUT.FIFO 2>held.err & run=$!; i=0; "
+      "while [ ! -e SYS/FDNODE0.BSY ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+      "sleep 0.2; printf x >>FD/USERLIST.FDX; cat OUT.FIFO >/dev/null 3>&- & reader=$!; "
+      "wait $run; echo $? >held.rc; exec 3>&-; wait $reader";
+  ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
+  EXPECT_EQ(e2e::ReadText(install / "held.rc"), "11\n");
+  EXPECT_EQ(e2e::ReadText(install / "held.err"),
+            "The nodelist changed during the run: " + (install / "FD/") +
+                "USERLIST.FDX is not the file that was opened\n");
+  EXPECT_TRUE(install.SystemFiles().empty());
+}
+
+// A SETUP.FD that another process holds deny-write is named with that reason, found by FD or
+// named by --setup.
+TEST(QuerySetup, ASetupFileHeldByAnotherProcessIsNamedWithTheReason) {
+  const Installation install;
+  const std::string setup = install / "FD/SETUP.FD";
+  std::FILE* holder = platform::OpenShared(setup.c_str(), "r+b", platform::Share::DenyWrite);
+  ASSERT_NE(holder, nullptr);
+  const RunResult found = install.Run("zones");
+  const RunResult named = install.Run("--setup " + Quote(setup) + " zones");
+  std::fclose(holder);
+  EXPECT_EQ(found.status, 11);
+  EXPECT_EQ(found.err,
+            "\nSETUP.FD must be in the current directory, or pointed to by\nan FD environment "
+            "variable\n" + setup + ": another process is writing it\n");
+  EXPECT_EQ(named.status, 11);
+  EXPECT_EQ(named.err, "Cannot open " + setup + ": another process is writing it\n");
 }
 
 // --- Code pages --------------------------------------------------------------------------------
+
+// What a run goes without is said on stderr, and the answer still stands: the task lock file
+// (all 256 slots taken; --no-lock asks for none) and the dialling rules (PHONE.FDA unreadable).
+TEST(QueryNotices, ARunWithoutALockFileOrDiallingRulesSaysSo) {
+  const std::string noLock = "No task lock file is held: all 256 task lock slots are taken\n";
+  struct Case {
+    const char* arguments;
+    bool slotsTaken;
+    bool noRules;
+    bool lockNotice;
+    bool rulesNotice;
+  } cases[] = {
+      {"zones", true, false, true, false},
+      {"--no-lock zones", true, false, false, false},
+      {"node 2:250/101", false, true, false, true},
+      {"--json points 2:250/101", false, true, false, true},
+      {"points 2:250/101", false, true, false, false},  // no dialling in columns
+      {"node 2:250/101", false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Installation site;
+    if (c.slotsTaken) {
+      for (int slot = 0; slot < 256; ++slot) {
+        char name[16];
+        std::snprintf(name, sizeof name, "FDNODE%x.BSY", static_cast<unsigned>(slot));
+        fdtest::WriteFile(site / ("SYS/" + std::string(name)), std::string());
+      }
+    }
+    if (c.noRules) std::filesystem::remove(site / "FD/PHONE.FDA");
+    const RunResult r = site.Run(c.arguments);
+    EXPECT_EQ(r.status, 0) << c.arguments << r.err;
+    EXPECT_FALSE(r.out.empty()) << c.arguments;
+    const std::string rules = "No dialling rules: PHONE.FDA cannot be opened (" + (site / "FD/") +
+                              "PHONE.FDA: No such file or directory); nothing is dialable\n";
+    EXPECT_EQ(r.err, (c.lockNotice ? noLock : "") + (c.rulesNotice ? rules : "")) << c.arguments;
+  }
+}
 
 TEST(QueryCodePages, NamesAbove127InEachCodePage) {
   const Installation install;

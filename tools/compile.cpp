@@ -275,8 +275,9 @@ void CopyList(List& list, std::size_t index, const Slots& slots, const CompileSe
               int codePage, fdtest::NodeDataFile& nodeData) {
   list.file->Rewind();
   ListText bytes(*list.file, *list.path, settings.utf8, codePage);
+  const std::string& written = settings.staging.empty() ? settings.directory : settings.staging;
   const std::string path =
-      settings.directory + (list.source == Source::Raw ? "/NODELIST." + settings.extension
+      written + (list.source == Source::Raw ? "/NODELIST." + settings.extension
                                                        : std::string("/FDPOINT.PVT"));
   fdtest::OutputFile out(path);
   const bool keep = !(list.moved && list.source == Source::PointPvt);
@@ -336,11 +337,13 @@ int CompileLists(const CompileSettings& settings) {
     return 1;
   }
 
+  // The files go to the staging directory when there is one (tools/install_files.h).
+  const std::string& written = settings.staging.empty() ? settings.directory : settings.staging;
   MoveLargeTextFiles(slots, lists);
   for (const Slot& s : slots) RefOf(s, lists);  // a reference past its bits fails here, first
-  fdtest::MakeDirectory(settings.directory);
+  fdtest::MakeDirectory(written);
   fdtest::WriteNodelistIndex(
-      settings.directory + "/NODELIST.FDX", slots.size(),
+      written + "/NODELIST.FDX", slots.size(),
       [&](std::size_t i) {
         fdtest::NodeEntry entry;
         entry.recordRef = RefOf(slots[i], lists);
@@ -358,7 +361,7 @@ int CompileLists(const CompileSettings& settings) {
     return a.address < b.address;
   });
   fdtest::WriteUserlistIndex(
-      settings.directory + "/USERLIST.FDX", slots.size(), [&](std::size_t i) {
+      written + "/USERLIST.FDX", slots.size(), [&](std::size_t i) {
         const Slot& s = slots[i];
         fdtest::UserEntry entry;
         entry.recordRef = RefOf(s, lists);
@@ -381,17 +384,17 @@ int CompileLists(const CompileSettings& settings) {
       return a.line < b.line;
     });
   }
-  fdtest::NodeDataFile nodeData(settings.directory + "/FDNODE.FDA");
+  fdtest::NodeDataFile nodeData(written + "/FDNODE.FDA");
   for (std::size_t i = 0; i < lists.size(); ++i) {
     CopyList(lists[i], i, slots, settings, codePage, nodeData);
   }
   nodeData.Close();
-  fdtest::OutputFile(settings.directory + "/FDNET.PVT").Close();
-  if (lists.size() == 1) fdtest::OutputFile(settings.directory + "/FDPOINT.PVT").Close();
-  fdtest::WriteDefaultPhoneTable(settings.directory, settings.nationalPrefix,
+  fdtest::OutputFile(written + "/FDNET.PVT").Close();
+  if (lists.size() == 1) fdtest::OutputFile(written + "/FDPOINT.PVT").Close();
+  fdtest::WriteDefaultPhoneTable(written, settings.nationalPrefix,
                                  settings.internationalPrefix);
   fdtest::WriteFile(
-      settings.directory + "/SETUP.FD",
+      written + "/SETUP.FD",
       fdtest::EncodeSetup(settings.setupPath, settings.setupPath, settings.setupPath));
   std::printf("Compiled %zu systems into %s (SETUP.FD paths: %s); %s\n", slots.size(),
               settings.directory.c_str(), settings.setupPath.c_str(),

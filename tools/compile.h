@@ -16,6 +16,7 @@ struct CompileSettings {
   std::string nodelist;   // the nodelist's path, as its warnings name it
   std::string points;     // the point list's path; empty for none
   std::string directory;  // the host directory written
+  std::string staging;    // where the files are written first (tools/install_files.h); empty: directory
   std::string setupPath;  // the path SETUP.FD holds for all three directories
   std::string extension;  // nnn of NODELIST.nnn
   // The nodelist's code page (437, 850 or 866): the input is in it, or converted into it from

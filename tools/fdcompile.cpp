@@ -16,6 +16,7 @@
 #include "kestrel_version.h"
 #include <kestrel/platform/text_conversion.h>
 #include "tools/compile.h"
+#include "tools/install_files.h"
 
 namespace {
 
@@ -210,7 +211,12 @@ int Compile(const Options& options) {
   settings.countryCode = options.countryCode;
   settings.internationalPrefix = options.internationalPrefix;
   settings.nationalPrefix = options.nationalPrefix;
-  return fdc::CompileLists(settings);
+  // Written beside the old files and put in place once all are written (tools/install_files.h).
+  fdc::Installation installation(options.directory);
+  settings.staging = installation.staging();
+  const int status = fdc::CompileLists(settings);
+  if (status == 0) installation.PutInPlace();
+  return status;
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ enum class SetupProblem {
   TooShort,         // the file is shorter than its block
   PathTooLong,      // a path in it does not end within its field
   ExpandedTooLong,  // a path does not fit its field once its macros are expanded
+  ReadFailed,       // the file cannot be read (systemError says why)
 };
 
 // A failure: a code of FrontDoorNode::Error (0 for a failure that has no library code: SETUP.FD,
