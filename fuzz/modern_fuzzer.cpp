@@ -88,14 +88,22 @@ struct Run {
   void Look(const kestrel::Node& node) {
     if (sysops.size() < kMaxNamed && !node.sysop.empty()) sysops.push_back(node.sysop);
     if (phones.size() < kMaxNamed && !node.phone.empty()) phones.push_back(node.phone);
-    CheckDialling(node.dialling);
+    CheckDialling(nodelist.Dial(node));
     CheckAddress(node.address);
+    if (node.status < FrontDoorNode::UnknownStatus || node.status > FrontDoorNode::DownStatus) {
+      fuzz::Finding("a status outside the statuses");
+    }
+    if (node.hub && (node.hub->zone != node.address.zone || node.hub->net != node.address.net)) {
+      fuzz::Finding("a hub outside the node's net");
+    }
   }
 
-  static void CheckDialling(const kestrel::Dialling& dialling) {
-    if (!dialling.cost && !dialling.problem) fuzz::Finding("a dialling without cost or problem");
-    if (dialling.problem) CheckError(*dialling.problem);
-    if (dialling.dialable.size() > 80) fuzz::Finding("a dialable number past 80 characters");
+  static void CheckDialling(const kestrel::Result<kestrel::Dialling>& dialling) {
+    if (!dialling) {
+      CheckError(dialling.error());
+      return;
+    }
+    if (dialling->dialable.size() > 80) fuzz::Finding("a dialable number past 80 characters");
   }
 
   static void CheckAddress(const kestrel::Address& address) {
@@ -104,12 +112,12 @@ struct Run {
   }
 
   void Find(const kestrel::Address& address) {
-    try {
-      const std::optional<kestrel::Node> found = nodelist.Find(address);
-      if (found && found->address != address) fuzz::Finding("a lookup gives another address");
-    } catch (const kestrel::Failure& failure) {
-      CheckError(failure.error());
+    const kestrel::Result<std::optional<kestrel::Node>> found = nodelist.Find(address);
+    if (!found) {
+      CheckError(found.error());
+      return;
     }
+    if (*found && (*found)->address != address) fuzz::Finding("a lookup gives another address");
   }
 
   void Tree() {
@@ -149,7 +157,7 @@ struct Run {
             kestrel::AddressForm::Full}) {
         const auto parsed = kestrel::Address::Parse(text, form);
         if (!parsed) {
-          if (parsed.error().empty()) fuzz::Finding("an address refused without a reason");
+          if (parsed.error().meaning.empty()) fuzz::Finding("an address refused without a reason");
           continue;
         }
         CheckAddress(*parsed);

@@ -161,6 +161,7 @@ struct Nodelist::State {
     const auto known = hubs.find(key);
     if (known != hubs.end()) return known->second;
     std::vector<NetHub> found;
+    const std::size_t codesBefore = node.seen.size();
     FDNFind walk;
     for (int more = node.FindNodes(walk, zone, net, 1); more == 0; more = node.FindNext(walk)) {
       const FDNRecordRef ref = walk.recordRef;
@@ -170,11 +171,18 @@ struct Nodelist::State {
     }
     std::sort(found.begin(), found.end(),
               [](const NetHub& a, const NetHub& b) { return a.offset < b.offset; });
+    // A walk of the net that reported a code is not kept: the next record of the net walks it
+    // again and meets the same failure, so that every answer from it fails alike.
+    if (node.seen.size() != codesBefore) {
+      uncachedHubs = std::move(found);
+      return uncachedHubs;
+    }
     return hubs.emplace(key, std::move(found)).first->second;
   }
 
   WatchedNode node;
   std::map<std::uint32_t, std::vector<NetHub>> hubs;  // by zone << 16 | net
+  std::vector<NetHub> uncachedHubs;  // of the last walk of a net that failed
 };
 
 // --- Opening and closing ----------------------------------------------------------------------

@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
   const platform::Utf8Console console;
-  return query::Run(static_cast<int>(words.size()), arguments.data());
+  return query::RunAndClose(static_cast<int>(words.size()), arguments.data());
 }

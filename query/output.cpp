@@ -166,6 +166,12 @@ void Printer::Finish() {
   Check(std::fflush(out_) == 0);
 }
 
+int FlushOutput(std::FILE* out) {
+  errno = 0;
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) return errno != 0 ? errno : EIO;
+  return 0;
+}
+
 int CloseOutput(std::FILE* out) {
   errno = 0;
   int error = 0;

@@ -49,6 +49,10 @@ class Printer {
   int error_ = 0;
 };
 
+// Flushes out and checks it: 0, or the system's error number of a failed write or flush (EIO when
+// the stream gives none).
+int FlushOutput(std::FILE* out);
+
 // Flushes and closes out once the answer is complete. Returns 0, or the system's error number
 // of the failed write, flush or close (EIO when the stream gives none).
 int CloseOutput(std::FILE* out);

@@ -409,6 +409,12 @@ int RunCommand(int argc, char** argv) {
 
 int Run(int argc, char** argv) {
   const int status = RunCommand(argc, argv);
+  if (const int error = FlushOutput(stdout); error != 0) return FailedOutput(status, error);
+  return status;
+}
+
+int RunAndClose(int argc, char** argv) {
+  const int status = Run(argc, argv);
   if (const int error = CloseOutput(stdout); error != 0) return FailedOutput(status, error);
   return status;
 }

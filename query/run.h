@@ -3,7 +3,12 @@
 
 namespace query {
 
-// Runs the command line and returns the exit status.
+// Runs the command line and returns the exit status. The answer on standard output is flushed
+// and checked (status 3 when it could not be written); standard output stays open, so that a
+// program may run one command line after another in its process.
 int Run(int argc, char** argv);
+
+// Run, then the close of standard output checked as well: the program's last step.
+int RunAndClose(int argc, char** argv);
 
 }  // namespace query
