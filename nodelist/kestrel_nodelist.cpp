@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "nodelist/bytes.h"
+#include <kestrel/nodelist/cached_node.h>
 #include <kestrel/nodelist/kestrel.h>
 #include "nodelist/error_watch.h"
 #include "nodelist/layout.h"
@@ -18,7 +19,15 @@ namespace kestrel {
 
 namespace {
 
-using WatchedNode = fdn::ErrorWatch<FrontDoorNode>;
+using WatchedNode = fdn::ErrorWatch<FDNCachedNode>;
+
+// The option bits an OpenOptions may set: the files left closed and the root pages not kept.
+constexpr std::uint16_t kOnDemandBits =
+    FrontDoorNode::NodelistIdxOnDemand | FrontDoorNode::UserlistIdxOnDemand |
+    FrontDoorNode::RawNodelistOnDemand | FrontDoorNode::NetPvtOnDemand |
+    FrontDoorNode::PointPvtOnDemand | FrontDoorNode::NodeFdaOnDemand |
+    FrontDoorNode::PhoneFdaOnDemand | FrontDoorNode::PhoneIdxOnDemand |
+    FrontDoorNode::NoNodelistRoot | FrontDoorNode::NoUserlistRoot | FrontDoorNode::NoPhoneRoot;
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
@@ -75,8 +84,11 @@ struct Nodelist::State {
   State(const std::string& nodelistDir, const std::string& systemDir, OpenOptions options)
       : node(nodelistDir.c_str(), systemDir.c_str(),
              static_cast<std::uint16_t>(FrontDoorNode::Closed |
-                                        (options.lockFile ? 0 : FrontDoorNode::NoLockFile)),
-             options.task) {}
+                                        (options.lockFile ? 0 : FrontDoorNode::NoLockFile) |
+                                        (options.onDemand & kOnDemandBits)),
+             options.task) {
+    node.SetCacheBudget(options.pageCacheBytes);
+  }
 
   // Runs a classic operation; a code it reports is thrown as a Failure (inside a range).
   template <class Operation>

@@ -10,12 +10,15 @@
 #include "app/environment.h"
 #include "app/nodelist_error.h"
 #include "app/report.h"
+#include <kestrel/nodelist/cached_node.h>
 #include <kestrel/nodelist/kestrel.h>
 #include "app/stop_cleanup.h"
 #include "nodelist/layout.h"
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
 #include <kestrel/platform/text_conversion.h>
+#include "query/batch.h"
+#include "query/command.h"
 #include "query/help.h"
 #include "query/options.h"
 #include "query/output.h"
@@ -23,20 +26,26 @@
 namespace query {
 namespace {
 
-constexpr int kFound = 0;
-constexpr int kNothing = 1;
-constexpr int kUsage = 2;
-constexpr int kNodelistFailed = 11;
-
 int UsageError(const std::string& problem) {
   std::fprintf(stderr, "kestrel-query: %s (see kestrel-query --help)\n", problem.c_str());
   return kUsage;
 }
 
-int Nothing(const std::string& what) {
-  std::fprintf(stderr, "kestrel-query: %s\n", what.c_str());
-  return kNothing;
-}
+// A run of one command says it on the error stream.
+class ConsoleReply : public Reply {
+ public:
+  int Nothing(const std::string& what) override {
+    std::fprintf(stderr, "kestrel-query: %s\n", what.c_str());
+    return kNothing;
+  }
+  // In the export's words.
+  int Damaged(const kestrel::Error& error) override {
+    std::fputs("Error reading the nodelist.", stderr);
+    ShowNodelistError(stderr, error.code, error.file.c_str(), error.systemError);
+    std::fputc('\n', stderr);
+    return kNodelistFailed;
+  }
+};
 
 // The open failure in the export's words: its line, then the library's error naming the file and
 // the reason (app/nodelist_error.h), and a hint for each unmapped drive.
@@ -51,20 +60,6 @@ int OpenFailed(const kestrel::Error& error, const std::string& nodelistDir,
   }
   return kNodelistFailed;
 }
-
-// A failure inside a search or a record read, in the same words.
-int Damaged(const kestrel::Error& error) {
-  std::fputs("Error reading the nodelist.", stderr);
-  ShowNodelistError(stderr, error.code, error.file.c_str(), error.systemError);
-  std::fputc('\n', stderr);
-  return kNodelistFailed;
-}
-
-// A command: what it needs of its arguments, checked before the nodelist is opened, and what it
-// does with the open nodelist.
-struct Request {
-  std::function<int(kestrel::Nodelist&, Printer&)> run;
-};
 
 std::optional<kestrel::Address> ParseArgument(const Options& o, kestrel::AddressForm form,
                                               const char* what, std::string& problem) {
@@ -93,7 +88,7 @@ bool ToCodePage(const Options& o, int codePage, const std::string& text, std::st
   return false;
 }
 
-int Walked(kestrel::Nodelist& nl, kestrel::Walk walk, Printer& printer,
+int Walked(kestrel::Nodelist& nl, kestrel::Walk walk, Printer& printer, Reply& reply,
            const std::string& nothing) {
   int count = 0;
   for (const kestrel::Node& node : walk) {
@@ -106,8 +101,21 @@ int Walked(kestrel::Nodelist& nl, kestrel::Walk walk, Printer& printer,
     ++count;
   }
   printer.Finish();
-  return count > 0 ? kFound : Nothing(nothing);
+  return count > 0 ? kFound : reply.Nothing(nothing);
 }
+
+// What a command does not read: the name index and its root, and the dialling data when it
+// prints no dialling. A command that reads a file once (a record, a dialling rule) has it opened
+// for that read alone, and a data file it does not read is never opened.
+constexpr std::uint16_t kNoNames = FrontDoorNode::UserlistIdxOnDemand | FrontDoorNode::NoUserlistRoot;
+constexpr std::uint16_t kNoAddresses =
+    FrontDoorNode::NodelistIdxOnDemand | FrontDoorNode::NoNodelistRoot;
+constexpr std::uint16_t kOneRecord = FrontDoorNode::RawNodelistOnDemand |
+                                     FrontDoorNode::NodeFdaOnDemand |
+                                     FrontDoorNode::NetPvtOnDemand | FrontDoorNode::PointPvtOnDemand;
+constexpr std::uint16_t kNoDialling = FrontDoorNode::PhoneFdaOnDemand;
+
+}  // namespace
 
 std::optional<Request> Prepare(const Options& o, int codePage, std::string& problem) {
   using kestrel::AddressForm;
@@ -115,15 +123,15 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
   if (c == "node") {
     const auto a = ParseArgument(o, AddressForm::Full, "an ADDRESS", problem);
     if (!a) return std::nullopt;
-    return Request{[a](kestrel::Nodelist& nl, Printer& printer) {
+    return Request{[a](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
       const kestrel::Result<std::optional<kestrel::Node>> found = nl.Find(*a);
-      if (!found) return Damaged(found.error());
+      if (!found) return reply.Damaged(found.error());
       const std::optional<kestrel::Node>& node = *found;
-      if (!node) return Nothing("no system at " + a->ToString());
+      if (!node) return reply.Nothing("no system at " + a->ToString());
       printer.Record(*node, nl.Dial(*node));
       printer.Finish();
       return kFound;
-    }};
+    }, kNoNames | kOneRecord | FrontDoorNode::PhoneFdaOnDemand};
   }
   if (c == "points" || c == "nodes" || c == "nets") {
     const AddressForm form = c == "points"  ? AddressForm::Node
@@ -132,25 +140,26 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
     const char* what = c == "points" ? "a node ADDRESS" : c == "nodes" ? "ZONE:NET" : "ZONE";
     const auto a = ParseArgument(o, form, what, problem);
     if (!a) return std::nullopt;
-    return Request{[a, c](kestrel::Nodelist& nl, Printer& printer) {
+    return Request{[a, c](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
       if (c == "points") {
-        return Walked(nl, nl.Points(*a), printer, "no points under " + a->ToString());
+        return Walked(nl, nl.Points(*a), printer, reply, "no points under " + a->ToString());
       }
       if (c == "nodes") {
-        return Walked(nl, nl.Nodes(a->zone, a->net), printer,
+        return Walked(nl, nl.Nodes(a->zone, a->net), printer, reply,
                       "no nodes in net " + std::to_string(a->zone) + ":" + std::to_string(a->net));
       }
-      return Walked(nl, nl.Nets(a->zone), printer, "no nets in zone " + std::to_string(a->zone));
-    }};
+      return Walked(nl, nl.Nets(a->zone), printer, reply,
+                    "no nets in zone " + std::to_string(a->zone));
+    }, static_cast<std::uint16_t>(kNoNames | (o.json ? 0 : kNoDialling))};
   }
   if (c == "zones") {
     if (!o.arguments.empty()) {
       problem = "zones takes no argument";
       return std::nullopt;
     }
-    return Request{[](kestrel::Nodelist& nl, Printer& printer) {
-      return Walked(nl, nl.Zones(), printer, "no zones");
-    }};
+    return Request{[](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
+      return Walked(nl, nl.Zones(), printer, reply, "no zones");
+    }, static_cast<std::uint16_t>(kNoNames | (o.json ? 0 : kNoDialling))};
   }
   if (c == "sysop") {
     std::string typed;
@@ -167,9 +176,9 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
                 ", or end it with _";
       return std::nullopt;
     }
-    return Request{[name, typed](kestrel::Nodelist& nl, Printer& printer) {
-      return Walked(nl, nl.Sysop(name), printer, "no system of sysop " + typed);
-    }};
+    return Request{[name, typed](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
+      return Walked(nl, nl.Sysop(name), printer, reply, "no system of sysop " + typed);
+    }, static_cast<std::uint16_t>(kNoAddresses | (o.json ? 0 : kNoDialling))};
   }
   if (c == "dial") {
     if (o.arguments.size() != 1) {
@@ -188,21 +197,33 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       problem = number + " names a default rule of the dialling table, not a number";
       return std::nullopt;
     }
-    return Request{[number, typed](kestrel::Nodelist& nl, Printer& printer) {
+    return Request{[number, typed](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
       const kestrel::Result<kestrel::Dialling> dialling = nl.Dial(number);
       if (!dialling) {
         const kestrel::Error& error = dialling.error();
-        if (error.code != FrontDoorNode::PhoneIdxEmpty) return Damaged(error);
-        return Nothing("no dialling rules for " + typed + ": " + error.Message());
+        if (error.code != FrontDoorNode::PhoneIdxEmpty) return reply.Damaged(error);
+        return reply.Nothing("no dialling rules for " + typed + ": " + error.Message());
       }
       printer.Dialled(number, *dialling);
       printer.Finish();
       return kFound;
-    }};
+    }, static_cast<std::uint16_t>(kNoNames | kNoAddresses | kOneRecord |
+                                  FrontDoorNode::PhoneFdaOnDemand)};
   }
   problem = "unknown command '" + c + "'";
   return std::nullopt;
 }
+
+int RunRequest(const Request& request, kestrel::Nodelist& nodelist, Printer& printer,
+               Reply& reply) {
+  try {
+    return request.run(nodelist, printer, reply);
+  } catch (const kestrel::Failure& failure) {
+    return reply.Damaged(failure.error());
+  }
+}
+
+namespace {
 
 // The SETUP.FD failure in the export's words, or, for a file that --setup names, in words of its
 // own.
@@ -224,9 +245,13 @@ int SetupFailed(const Options& o, const kestrel::Error& error) {
   return kNodelistFailed;
 }
 
-// Finds the nodelist as kestrel does, or as the options say, opens it and runs the request.
-int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
+// Finds the nodelist as kestrel does, or as the options say, opens it (leaving closed what
+// onDemand names) and hands it to use.
+int OpenAndRun(const Options& o, std::uint16_t onDemand,
+               const std::function<int(kestrel::Nodelist&)>& use) {
   kestrel::OpenOptions options;
+  options.onDemand = onDemand;
+  options.pageCacheBytes = FDNCachedNode::kDefaultBudget;
   options.task = TaskFromEnvironment();
   options.lockFile = !o.noLock;
   options.environment = Env;
@@ -252,12 +277,7 @@ int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
     if (*opened) app::DeleteLockFileWhenStopped((*opened)->classic());
   }
   if (!*opened) return OpenFailed(opened->error(), nodelistDir, systemDir);
-  int status = kNodelistFailed;
-  try {
-    status = request.run(**opened, printer);
-  } catch (const kestrel::Failure& failure) {
-    status = Damaged(failure.error());
-  }
+  const int status = use(**opened);
   // Held again while the lock file is forgotten and deleted.
   const platform::StopSignalHold hold;
   app::ForgetLockFileWhenStopped();
@@ -285,18 +305,31 @@ int Run(int argc, char** argv) {
     std::fputs(help, stdout);
     return kFound;
   }
-  if (o.command.empty()) return UsageError("no command given");
-  if (CommandHelp(o.command) == nullptr) return UsageError("unknown command '" + o.command + "'");
+  if (o.batch && !o.command.empty()) {
+    return UsageError("--batch reads its commands from standard input, not the command line");
+  }
+  if (o.command.empty() && !o.batch) return UsageError("no command given");
+  if (!o.batch && CommandHelp(o.command) == nullptr) {
+    return UsageError("unknown command '" + o.command + "'");
+  }
   const int codePage = platform::CodePageFrom(Env("KESTREL_CODEPAGE"));
   if (!o.raw && !platform::ConvertsCodePage(codePage)) {
     const char* value = Env("KESTREL_CODEPAGE");
     return UsageError(std::string("KESTREL_CODEPAGE=") + (value != nullptr ? value : "") +
                       " is not 437, 850 or 866 (or give --raw)");
   }
+  if (o.batch) {
+    return OpenAndRun(o, 0, [&](kestrel::Nodelist& nodelist) {
+      return RunBatch(o, codePage, nodelist, stdin, stdout);
+    });
+  }
   const std::optional<Request> request = Prepare(o, codePage, problem);
   if (!request) return UsageError(problem);
   Printer printer(stdout, o.json, o.raw, codePage);
-  return OpenAndRun(o, *request, printer);
+  return OpenAndRun(o, request->onDemand, [&](kestrel::Nodelist& nodelist) {
+    ConsoleReply reply;
+    return RunRequest(*request, nodelist, printer, reply);
+  });
 }
 
 }  // namespace query
