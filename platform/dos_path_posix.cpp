@@ -1,5 +1,10 @@
 // DOS paths to host paths: drive variables, both separators, and letter-case matching of each
 // existing component against the directory that holds it.
+//
+// Most paths are spelled as they exist. A path whose every component exists as written resolves
+// to itself (each component matches exactly first), so it is tried whole first: one lookup, or
+// none for a service that simply uses the spelling as written and resolves only when the host
+// says there is no such file (LiteralPath).
 #include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -84,9 +89,44 @@ int Fail(int error) {
   return error;
 }
 
+// The components of a DOS path as written, in hostDir from the start directory and lastName
+// as ResolveParent gives them.
+int SplitAsWritten(const char* dosPath, std::string& hostDir, std::vector<std::string>& parts,
+                   std::string& lastName) {
+  if (dosPath == nullptr || *dosPath == '\0') return Fail(ENOENT);
+  const char* rest = nullptr;
+  if (int error = StartDirectory(dosPath, hostDir, rest)) return Fail(error);
+  parts = SplitComponents(rest);
+  if (int error = CheckLengths(hostDir, parts)) return Fail(error);
+  const bool endsWithSeparator = *rest != '\0' && IsSeparator(rest[std::strlen(rest) - 1]);
+  lastName.clear();
+  if (!endsWithSeparator && !parts.empty()) {
+    lastName = parts.back();
+    parts.pop_back();
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace detail {
+
+int LiteralParent(const char* dosPath, std::string& hostDir, std::string& lastName) {
+  std::vector<std::string> parts;
+  if (int error = SplitAsWritten(dosPath, hostDir, parts, lastName)) return error;
+  for (const std::string& part : parts) hostDir += part + '/';
+  return 0;
+}
+
+int LiteralPath(const char* dosPath, std::string& host) {
+  std::string name;
+  if (int error = LiteralParent(dosPath, host, name)) return error;
+  host += name;
+  if (host.empty()) host = ".";
+  return 0;
+}
+
+bool MissingAsWritten(int error) { return error == ENOENT || error == ENOTDIR; }
 
 bool EntryExists(const std::string& hostPath) {
   struct stat info {};
@@ -106,16 +146,15 @@ bool FindCaseVariant(const std::string& hostDir, const std::string& name, std::s
 }
 
 int ResolveParent(const char* dosPath, std::string& hostDir, std::string& lastName) {
-  if (dosPath == nullptr || *dosPath == '\0') return Fail(ENOENT);
-  const char* rest = nullptr;
-  if (int error = StartDirectory(dosPath, hostDir, rest)) return Fail(error);
-  std::vector<std::string> parts = SplitComponents(rest);
-  if (int error = CheckLengths(hostDir, parts)) return Fail(error);
-  const bool endsWithSeparator = *rest != '\0' && IsSeparator(rest[std::strlen(rest) - 1]);
-  lastName.clear();
-  if (!endsWithSeparator && !parts.empty()) {
-    lastName = parts.back();
-    parts.pop_back();
+  std::vector<std::string> parts;
+  if (int error = SplitAsWritten(dosPath, hostDir, parts, lastName)) return error;
+  if (!parts.empty()) {
+    std::string literal = hostDir;
+    for (const std::string& part : parts) literal += part + '/';
+    if (EntryExists(literal)) {
+      hostDir = literal;
+      return 0;
+    }
   }
   bool missing = false;  // below a missing directory nothing can match
   for (const std::string& part : parts) {
@@ -129,6 +168,8 @@ int ResolveParent(const char* dosPath, std::string& hostDir, std::string& lastNa
 }  // namespace detail
 
 int ResolvePath(const char* dosPath, std::string& host) {
+  if (int error = detail::LiteralPath(dosPath, host)) return error;
+  if (detail::EntryExists(host)) return 0;
   std::string name;
   if (int error = detail::ResolveParent(dosPath, host, name)) return error;
   if (!name.empty()) host += MatchComponent(host, name);

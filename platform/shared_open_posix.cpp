@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/host_path.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -78,15 +79,34 @@ std::FILE* Fail(int fd, int error) {
   return nullptr;
 }
 
+// Opens the file a DOS path names. An open that creates nothing tries the path as written first
+// and resolves its spelling only when that names nothing; one that may create resolves first, so
+// that it writes the file whose name differs in case rather than making a second one.
+int OpenHost(const char* dosPath, int flags) {
+  std::string host;
+  const bool creates = (flags & O_CREAT) != 0;
+  int literalError = 0;
+  if (!creates) {
+    if (int error = detail::LiteralPath(dosPath, host)) return -error;
+    const int fd = open(host.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    literalError = errno;
+    if (!detail::MissingAsWritten(literalError)) return -literalError;
+  }
+  std::string resolved;
+  if (int error = ResolvePath(dosPath, resolved)) return -error;
+  if (!creates && resolved == host) return -literalError;
+  const int fd = open(resolved.c_str(), flags | O_CLOEXEC, 0666);
+  return fd >= 0 ? fd : -errno;
+}
+
 }  // namespace
 
 std::FILE* OpenShared(const char* dosPath, const char* mode, Share share) {
   OpenMode parsed;
   if (!ParseMode(mode, parsed)) return Fail(-1, EINVAL);
-  std::string host;
-  if (int error = ResolvePath(dosPath, host)) return Fail(-1, error);
-  const int fd = open(host.c_str(), parsed.flags | O_CLOEXEC, 0666);
-  if (fd < 0) return Fail(-1, errno);
+  const int fd = OpenHost(dosPath, parsed.flags);
+  if (fd < 0) return Fail(-1, -fd);
   if (int error = CheckNotDirectory(fd)) return Fail(fd, error);
   if (share == Share::DenyWrite) {
     if (int error = LockWholeFile(fd, parsed.writes)) return Fail(fd, error);
