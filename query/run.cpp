@@ -104,16 +104,17 @@ int Walked(kestrel::Nodelist& nl, kestrel::Walk walk, Printer& printer, Reply& r
   return count > 0 ? kFound : reply.Nothing(nothing);
 }
 
-// What a command does not read: the name index and its root, and the dialling data when it
-// prints no dialling. A command that reads a file once (a record, a dialling rule) has it opened
-// for that read alone, and a data file it does not read is never opened.
-constexpr std::uint16_t kNoNames = FrontDoorNode::UserlistIdxOnDemand | FrontDoorNode::NoUserlistRoot;
+// What a command leaves to be opened when it needs it: the index it does not search (opened
+// only for its header, its root page not read), and for a command that reads at most one
+// record, the data files, so that only the one holding the record is opened. The dialling data
+// stays held: the open's look-up of the default rules would open it twice otherwise.
+constexpr std::uint16_t kNoNames =
+    FrontDoorNode::UserlistIdxOnDemand | FrontDoorNode::NoUserlistRoot;
 constexpr std::uint16_t kNoAddresses =
     FrontDoorNode::NodelistIdxOnDemand | FrontDoorNode::NoNodelistRoot;
-constexpr std::uint16_t kOneRecord = FrontDoorNode::RawNodelistOnDemand |
-                                     FrontDoorNode::NodeFdaOnDemand |
-                                     FrontDoorNode::NetPvtOnDemand | FrontDoorNode::PointPvtOnDemand;
-constexpr std::uint16_t kNoDialling = FrontDoorNode::PhoneFdaOnDemand;
+constexpr std::uint16_t kOneRecord =
+    FrontDoorNode::RawNodelistOnDemand | FrontDoorNode::NodeFdaOnDemand |
+    FrontDoorNode::NetPvtOnDemand | FrontDoorNode::PointPvtOnDemand;
 
 }  // namespace
 
@@ -131,7 +132,7 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       printer.Record(*node, nl.Dial(*node));
       printer.Finish();
       return kFound;
-    }, kNoNames | kOneRecord | FrontDoorNode::PhoneFdaOnDemand};
+    }, kNoNames | kOneRecord};
   }
   if (c == "points" || c == "nodes" || c == "nets") {
     const AddressForm form = c == "points"  ? AddressForm::Node
@@ -150,7 +151,7 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       }
       return Walked(nl, nl.Nets(a->zone), printer, reply,
                     "no nets in zone " + std::to_string(a->zone));
-    }, static_cast<std::uint16_t>(kNoNames | (o.json ? 0 : kNoDialling))};
+    }, kNoNames};
   }
   if (c == "zones") {
     if (!o.arguments.empty()) {
@@ -159,7 +160,7 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
     }
     return Request{[](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
       return Walked(nl, nl.Zones(), printer, reply, "no zones");
-    }, static_cast<std::uint16_t>(kNoNames | (o.json ? 0 : kNoDialling))};
+    }, kNoNames};
   }
   if (c == "sysop") {
     std::string typed;
@@ -178,7 +179,7 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
     }
     return Request{[name, typed](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
       return Walked(nl, nl.Sysop(name), printer, reply, "no system of sysop " + typed);
-    }, static_cast<std::uint16_t>(kNoAddresses | (o.json ? 0 : kNoDialling))};
+    }, kNoAddresses};
   }
   if (c == "dial") {
     if (o.arguments.size() != 1) {
@@ -207,8 +208,7 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       printer.Dialled(number, *dialling);
       printer.Finish();
       return kFound;
-    }, static_cast<std::uint16_t>(kNoNames | kNoAddresses | kOneRecord |
-                                  FrontDoorNode::PhoneFdaOnDemand)};
+    }, kNoNames | kNoAddresses | kOneRecord};
   }
   problem = "unknown command '" + c + "'";
   return std::nullopt;
