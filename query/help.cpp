@@ -120,6 +120,8 @@ const char kProgramHelp[] =
     "  are converted back; --raw writes the bytes as stored (in JSON each byte as the\n"
     "  character of the same number) and takes names as bytes.\n"
     "\n"
+    "  --batch           commands from standard input, one a line, each answer ended\n"
+    "                    by an empty line (man kestrel-query)\n"
     "  --help, -h        this text, or a command's\n"
     "  --version         the version\n"
     "\n"
