@@ -108,14 +108,21 @@ struct OpenStep {
     FDNFile& file = node.nodelistIdx;
     Name(file, "NODELIST.FDX");
     if (file.Open() == 0) return FrontDoorNode::NodelistIdxOpenFailed;
-    std::uint8_t header[fdn::kNodelistHeaderReadSize];
-    if (!ReadAt(file, 0, header, sizeof header)) return FrontDoorNode::NodelistIdxBadHeader;
+    // The header and the block at 272 after it, in one read: a file too short for either has a
+    // bad header.
+    std::uint8_t header[fdn::kDialInfoOffset + fdn::kDialInfoSize];
+    static_assert(fdn::kDialInfoOffset >= fdn::kNodelistHeaderReadSize);
+    const bool whole = ReadAt(file, 0, header, sizeof header);
+    if (!whole && !ReadAt(file, 0, header, fdn::kNodelistHeaderReadSize)) {
+      return FrontDoorNode::NodelistIdxBadHeader;
+    }
     std::memcpy(node.nodelistHeader, header, fdn::kHeaderCopySize);
     if (HeaderPageSize(header) != fdn::kNodelistPageSize ||
         header[fdn::kNodelistRevision] != fdn::kNodelistRevisionValue) {
       return FrontDoorNode::NodelistIdxBadHeader;
     }
-    if (!TakeDialInfo()) return FrontDoorNode::NodelistIdxBadHeader;
+    if (!whole) return FrontDoorNode::NodelistIdxBadHeader;
+    TakeDialInfo(header + fdn::kDialInfoOffset);
     if ((node.options & FrontDoorNode::NoNodelistRoot) == 0 &&
         !ReadRootPage(file, node.nodelistHeader, fdn::kNodelistPageSize, node.nodelistRoot)) {
       node.OnError(FrontDoorNode::NodelistIdxEmpty);
@@ -129,18 +136,15 @@ struct OpenStep {
 
   // The block at 272: its first word selects the record layout; with layout 1 its second word
   // is the own country code, otherwise the country code keeps its earlier value.
-  bool TakeDialInfo() const {
-    std::uint8_t block[fdn::kDialInfoSize];
-    if (!ReadAt(node.nodelistIdx, fdn::kDialInfoOffset, block, sizeof block)) return false;
+  void TakeDialInfo(const std::uint8_t* block) const {
     const std::uint16_t countryCode = node.CountryCode();
-    std::memcpy(node.dialInfo, block, sizeof block);
+    std::memcpy(node.dialInfo, block, fdn::kDialInfoSize);
     if (fdn::GetLE16(block + fdn::kDialInfoSelector) == 0) {
       node.recordLayout = 1;
-      return true;
+      return;
     }
     node.recordLayout = 0;
     fdn::PutLE16(node.dialInfo + fdn::kDialInfoCountryCode, countryCode);
-    return true;
   }
 
   // USERLIST.FDX and PHONE.FDX: open, header, resident root page, closed again on demand.

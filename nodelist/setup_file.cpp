@@ -100,6 +100,8 @@ SetupStatus ReadBlock(const char* fileName, std::uint8_t* block, SetupOutcome& o
     outcome.errorNumber = errno;
     return SetupStatus::CannotOpen;
   }
+  // The block is read straight into place, without the stream's own buffer.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   outcome.bytesRead = std::fread(block, 1, kSetupSize, file);
   std::fclose(file);
   return outcome.bytesRead < kSetupSize ? SetupStatus::TooShort : SetupStatus::Ok;

@@ -79,34 +79,34 @@ std::FILE* Fail(int fd, int error) {
   return nullptr;
 }
 
-// Opens the file a DOS path names. An open that creates nothing tries the path as written first
-// and resolves its spelling only when that names nothing; one that may create resolves first, so
-// that it writes the file whose name differs in case rather than making a second one.
-int OpenHost(const char* dosPath, int flags) {
-  std::string host;
-  const bool creates = (flags & O_CREAT) != 0;
-  int literalError = 0;
-  if (!creates) {
-    if (int error = detail::LiteralPath(dosPath, host)) return -error;
-    const int fd = open(host.c_str(), flags | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    literalError = errno;
-    if (!detail::MissingAsWritten(literalError)) return -literalError;
-  }
-  std::string resolved;
-  if (int error = ResolvePath(dosPath, resolved)) return -error;
-  if (!creates && resolved == host) return -literalError;
-  const int fd = open(resolved.c_str(), flags | O_CLOEXEC, 0666);
-  return fd >= 0 ? fd : -errno;
+// A stream for a mode that creates nothing, opened by the C library in one system call ("e":
+// closed on exec); null with errno set.
+std::FILE* OpenExisting(const std::string& host, const OpenMode& parsed) {
+  const std::string mode = std::string(parsed.streamMode) + "e";
+  return std::fopen(host.c_str(), mode.c_str());
 }
 
-}  // namespace
+// A mode that creates nothing tries the path as written first and resolves its spelling only
+// when that names nothing.
+std::FILE* OpenWithoutCreating(const char* dosPath, const OpenMode& parsed) {
+  std::string host;
+  if (int error = detail::LiteralPath(dosPath, host)) return Fail(-1, error);
+  if (std::FILE* stream = OpenExisting(host, parsed)) return stream;
+  const int error = errno;
+  if (!detail::MissingAsWritten(error)) return Fail(-1, error);
+  std::string resolved;
+  if (int failed = ResolvePath(dosPath, resolved)) return Fail(-1, failed);
+  if (resolved == host) return Fail(-1, error);
+  return OpenExisting(resolved, parsed);
+}
 
-std::FILE* OpenShared(const char* dosPath, const char* mode, Share share) {
-  OpenMode parsed;
-  if (!ParseMode(mode, parsed)) return Fail(-1, EINVAL);
-  const int fd = OpenHost(dosPath, parsed.flags);
-  if (fd < 0) return Fail(-1, -fd);
+// A mode that may create resolves first, so that it writes the file whose name differs in case
+// rather than making a second one; the file is emptied only once it is locked.
+std::FILE* OpenCreating(const char* dosPath, const OpenMode& parsed, Share share) {
+  std::string host;
+  if (int error = ResolvePath(dosPath, host)) return Fail(-1, error);
+  const int fd = open(host.c_str(), parsed.flags | O_CLOEXEC, 0666);
+  if (fd < 0) return Fail(-1, errno);
   if (int error = CheckNotDirectory(fd)) return Fail(fd, error);
   if (share == Share::DenyWrite) {
     if (int error = LockWholeFile(fd, parsed.writes)) return Fail(fd, error);
@@ -117,6 +117,23 @@ std::FILE* OpenShared(const char* dosPath, const char* mode, Share share) {
   std::FILE* stream = fdopen(fd, parsed.streamMode);
   if (stream == nullptr) return Fail(fd, errno);
   return stream;
+}
+
+}  // namespace
+
+std::FILE* OpenShared(const char* dosPath, const char* mode, Share share) {
+  OpenMode parsed;
+  if (!ParseMode(mode, parsed)) return Fail(-1, EINVAL);
+  if ((parsed.flags & O_CREAT) != 0) return OpenCreating(dosPath, parsed, share);
+  std::FILE* stream = OpenWithoutCreating(dosPath, parsed);
+  if (stream == nullptr) return nullptr;
+  const int fd = fileno(stream);
+  int error = CheckNotDirectory(fd);
+  if (error == 0 && share == Share::DenyWrite) error = LockWholeFile(fd, parsed.writes);
+  if (error == 0) return stream;
+  std::fclose(stream);
+  errno = error;
+  return nullptr;
 }
 
 }  // namespace platform
