@@ -124,6 +124,24 @@ LoopOutcome HandleLine(const char* line, bool cut, std::FILE* config, ConfigRun&
   return LoopOutcome::Done;
 }
 
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// Reads the first piece of the file into line (kLineField bytes) as fgets does, without a
+// byte-order mark at its start: the piece is then filled up from the file, so that it holds as
+// many characters of the line as any other piece.
+char* ReadFirstPiece(char* line, std::FILE* config) {
+  if (std::fgets(line, static_cast<int>(kLineField), config) == nullptr) return nullptr;
+  const std::size_t mark = sizeof kByteOrderMark - 1;
+  if (std::strncmp(line, kByteOrderMark, mark) != 0) return line;
+  std::size_t length = std::strlen(line) - mark;
+  std::memmove(line, line + mark, length + 1);
+  if (std::strchr(line, '\n') != nullptr) return line;
+  if (std::fgets(line + length, static_cast<int>(kLineField - length), config) == nullptr) {
+    line[length] = '\0';  // fgets leaves it alone at the end of the file; not on an error
+  }
+  return line;
+}
+
 }  // namespace
 
 bool TrimLineEnd(char* text) {
@@ -149,12 +167,20 @@ LineKind ClassifyLine(const char* line, const char** value) {
 LoopOutcome RunConfigLoop(std::FILE* config, ConfigRun& run, const SystemExporter& exporter,
                           std::FILE* console) {
   char line[kLineField];
-  while (std::fgets(line, static_cast<int>(sizeof line), config) != nullptr) {
+  errno = 0;
+  char* piece = ReadFirstPiece(line, config);
+  while (piece != nullptr && std::ferror(config) == 0) {
     const bool cut = LineGoesOn(line, config);
+    if (std::ferror(config) != 0) break;
     const LoopOutcome outcome = HandleLine(line, cut, config, run, exporter, console);
     if (outcome != LoopOutcome::Done) return outcome;
+    errno = 0;
+    piece = std::fgets(line, static_cast<int>(sizeof line), config);
   }
-  return LoopOutcome::Done;
+  if (std::ferror(config) == 0) return LoopOutcome::Done;
+  // The lines after the failed read are unknown: what was read must not stand for the file.
+  if (errno == 0) errno = EIO;
+  return LoopOutcome::ConfigReadFailed;
 }
 
 ConfigRun::~ConfigRun() { AbandonOutbound(*this); }

@@ -51,12 +51,15 @@ enum class LoopOutcome {
   OutboundIsConfig,     // the Outbound line names the configuration file itself
   OutboundBusy,         // another process is writing that outbound file
   ExportFailed,         // the exporter set run.exportFailed
+  ConfigReadFailed,     // reading the configuration file failed; errno tells why
 };
 
 // Writes one system's lines into outbound and returns how many it wrote.
 using SystemExporter = std::function<std::uint32_t(const char* systemValue, std::FILE* outbound)>;
 
-// Runs the line loop over config. Notices go to console. On any outcome but Done the loop stops
+// Runs the line loop over config. A UTF-8 byte-order mark at the start of the file is skipped.
+// A read error is not taken as the end of the file: it stops the loop with ConfigReadFailed.
+// Notices go to console. On any outcome but Done the loop stops
 // at once; the outbound stream, if open, stays in run.outbound.
 LoopOutcome RunConfigLoop(std::FILE* config, ConfigRun& run, const SystemExporter& exporter,
                           std::FILE* console);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -237,5 +239,93 @@ TEST_F(ConfigLoopTest, OutboundThatIsTheConfigurationFile) {
   EXPECT_TRUE(r.exported.empty());
   EXPECT_EQ(Read("K.CFG"), config);
 }
+
+// A byte-order mark is skipped at the start of the file only; the first line then holds as many
+// characters as any other.
+TEST_F(ConfigLoopTest, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string fits = "1:1/1 " + std::string(66, 's');  // "System " and this: 79 characters
+  struct Case {
+    std::string label;
+    std::string config;
+    std::vector<std::string> exported;
+  } cases[] = {
+      {"before the Outbound line", bom + "Outbound " + Out("U.TXT") + "\nSystem 1:1/1 x\n",
+       {"1:1/1 x"}},
+      {"with CR LF", bom + "Outbound " + Out("U.TXT") + "\r\nSystem 1:1/2 y\r\n", {"1:1/2 y"}},
+      {"before a whole first piece", bom + "Outbound " + Out("U.TXT") + "\nSystem " + fits,
+       {fits}},
+      {"only in the second line", "Outbound " + Out("U.TXT") + "\n" + bom + "System 1:1/3 z\n", {}},
+  };
+  for (const Case& c : cases) {
+    const LoopResult r = Run(c.config);
+    EXPECT_EQ(r.outcome, LoopOutcome::Done) << c.label;
+    EXPECT_EQ(r.outboundPath, Out("U.TXT")) << c.label;
+    EXPECT_EQ(r.exported, c.exported) << c.label;
+  }
+  // A System line of 79 characters as the first line: one piece, not two.
+  const LoopResult r = Run(bom + "System " + fits + "\nOutbound " + Out("U.TXT") + "\n");
+  EXPECT_EQ(r.console, "\nSystem before Outbound, or file could not be opened");
+}
+
+#if defined(__GLIBC__)
+// A stream that gives its text and then fails to read, as a disk or network file can.
+struct FailingText {
+  std::string text;
+  std::size_t at = 0;
+};
+
+ssize_t ReadThenFail(void* cookie, char* buffer, std::size_t size) {
+  auto& source = *static_cast<FailingText*>(cookie);
+  if (source.at == source.text.size()) {
+    errno = EIO;
+    return -1;
+  }
+  const std::size_t n = std::min(size, source.text.size() - source.at);
+  std::memcpy(buffer, source.text.data() + source.at, n);
+  source.at += n;
+  return static_cast<ssize_t>(n);
+}
+
+// A read error is not the end of the file: the loop stops with the error, at any point of the
+// file, and the outbound file still keeps its earlier list.
+TEST_F(ConfigLoopTest, AReadErrorStopsTheLoop) {
+  fdtest::WriteFile(Out("U.TXT"), std::string("earlier\n"));
+  const std::string outbound = "Outbound " + Out("U.TXT") + "\n";
+  struct Case {
+    std::string label;
+    std::string text;  // what is read before the error
+    std::vector<std::string> exported;
+  } cases[] = {
+      {"first read", "", {}},
+      {"after the Outbound line", outbound, {}},
+      {"after a System line", outbound + "System 1:1/1 x\n", {"1:1/1 x"}},
+      {"inside a line", outbound + "System 1:1/1 x\nSyst", {"1:1/1 x"}},
+      {"after a byte-order mark", "\xEF\xBB\xBF", {}},
+  };
+  for (const Case& c : cases) {
+    FailingText source{c.text};
+    cookie_io_functions_t functions{};
+    functions.read = ReadThenFail;
+    std::FILE* in = fopencookie(&source, "r", functions);
+    ASSERT_NE(in, nullptr);
+    std::setvbuf(in, nullptr, _IONBF, 0);  // every read reaches the source
+    std::FILE* console = std::tmpfile();
+    gExported.clear();
+    {
+      ConfigRun run;
+      EXPECT_EQ(RunConfigLoop(in, run, RecordingExporter, console), LoopOutcome::ConfigReadFailed)
+          << c.label;
+      EXPECT_EQ(errno, EIO) << c.label;
+      AbandonOutbound(run);
+    }
+    std::fclose(in);
+    ReadBackAndClose(console);
+    EXPECT_EQ(gExported, c.exported) << c.label;
+    EXPECT_EQ(Read("U.TXT"), "earlier\n") << c.label;
+    EXPECT_FALSE(std::filesystem::exists(Out(".U.TXT.kestrel-new"))) << c.label;
+  }
+}
+#endif
 
 }  // namespace

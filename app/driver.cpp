@@ -52,6 +52,7 @@ int OpenNodelist(ExportRun& run) {
   nodelist.SetNodelistDir(paths.nodelist);
   nodelist.SetSystemDir(paths.semaphore);
   const std::int16_t task = TaskFromEnvironment();
+  if (const std::string notice = TaskNotice(); !notice.empty()) std::printf("\n%s", notice.c_str());
   if (nodelist.IsClosed()) nodelist.SetTask(task);
   {
     // Held, so that a stop cannot fall between the lock file made and its name handed over.
@@ -108,6 +109,18 @@ int FailNodelist(ExportRun& run) {
   return kNodelistFailed;
 }
 
+// A read error of the configuration file ends the run: the lines after it are unknown, so the
+// outbound file is left as it was.
+int FailConfigRead(ExportRun& run) {
+  const int error = errno;
+  const bool replaced = run.config.outbound != nullptr && !run.config.replacement.direct();
+  AbandonOutbound(run.config);
+  if (replaced) std::printf("\nExport stopped; the outbound file is left as it was");
+  std::fflush(stdout);
+  ReportConfigReadError(run.paths.config, error);
+  return kConfigFailed;
+}
+
 // The configuration loop; 0, or the exit status of the failure that stopped it. A nodelist fault
 // stops the loop as a failed write does, and is told as the fault it is.
 int RunLoop(std::FILE* config, ExportRun& run) {
@@ -133,6 +146,8 @@ int RunLoop(std::FILE* config, ExportRun& run) {
       return RefuseOutbound("%s is the configuration file", run.config);
     case LoopOutcome::OutboundBusy:
       return RefuseOutbound("another process is writing %s", run.config);
+    case LoopOutcome::ConfigReadFailed:
+      return FailConfigRead(run);
   }
   return 0;
 }

@@ -3,16 +3,16 @@
 //
 // A System value reads "zone:net/node subdomain". The address text is the value up to its first
 // blank; the subdomain is the rest after that blank and the blanks that follow it. A value that
-// names no subdomain, or whose address lacks ":" or "/", is refused with a notice and writes
-// nothing. Every text is held in an 80-byte field and is never written past it.
+// names no subdomain, or whose address is not zone:net/node of numbers from 0 to 65535 (see
+// app/system_line.h), is refused with a notice and writes nothing. Every text is held in an 80-byte field and is never written past it.
 #include "app/export.h"
 
 #include <cstddef>
 #include <cstring>
 
 #include "app/line_text.h"
-#include "nodelist/decimal.h"
 #include <kestrel/nodelist/nodelist.h>
+#include "app/system_line.h"
 
 namespace {
 
@@ -58,15 +58,20 @@ bool SplitSystemValue(const char* value, SystemLine& line) {
   line.address[addressLength] = '\0';
   CopyText(line.subdomain, rest, kTextField);
 
-  const char* colon = std::strchr(line.address, ':');
-  const char* slash = std::strchr(line.address, '/');
-  if (colon == nullptr || slash == nullptr) {
-    std::printf("\nSystem address is not zone:net/node, skipped: %s", value);
-    return false;
+  SystemAddress address;
+  switch (ReadSystemAddress(line.address, address)) {
+    case AddressReading::Ok:
+      break;
+    case AddressReading::NotAnAddress:
+      std::printf("\nSystem address is not zone:net/node, skipped: %s", value);
+      return false;
+    case AddressReading::OutOfRange:
+      std::printf("\nSystem address has a number above 65535, skipped: %s", value);
+      return false;
   }
-  line.zone = fdn::ReadDecimalLow16(line.address);
-  line.net = fdn::ReadDecimalLow16(colon + 1);
-  line.node = fdn::ReadDecimalLow16(slash + 1);
+  line.zone = address.zone;
+  line.net = address.net;
+  line.node = address.node;
   // "@%s  %u:%u/%u." of the subdomain and the node's address
   line.userMiddle.Char('@');
   line.userMiddle.Text(line.subdomain);
@@ -117,12 +122,13 @@ void WriteLine(std::FILE* outbound, const SystemLine& line, const char* name,
 }
 
 // Writes the USER line of the match; false, and nothing written, when the nodelist has no sysop
-// name for it (a point without a name would get a mailbox without one) or failed to read it.
+// name for it (a point without a name would get a mailbox without one; a name of blanks alone,
+// as "_" reads, is none) or failed to read it.
 bool WriteUserLine(WatchedNodelist& nodelist, std::FILE* outbound, const SystemLine& line,
                    FDNFind& find) {
   const char* sysop = SysopOf(find);
   if (nodelist.Faulted()) return false;
-  if (sysop[0] == '\0') {
+  if (sysop[std::strspn(sysop, " ")] == '\0') {
     std::printf("\nPoint %u:%u/%u.%u has no sysop name, skipped", unsigned{line.zone},
                 unsigned{line.net}, unsigned{line.node}, unsigned{find.point});
     return false;

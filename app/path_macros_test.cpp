@@ -46,13 +46,14 @@ TEST(ExpandPathMacros, ExpandsEachMacro) {
   systemPath[0] = '\0';
 }
 
-TEST(ExpandPathMacros, PadTaskReadsTaskAsADecimalNumber) {
+// The task number the lock file is named by: one that is not a task number is task 0.
+TEST(ExpandPathMacros, PadTaskReadsTaskAsATaskNumber) {
   struct Case {
     const char* task;  // null: TASK not set
     const char* expanded;
   } cases[] = {
-      {nullptr, "000"}, {"1234", "1234"}, {"7", "007"},    {" 12x", "012"},
-      {"abc", "000"},   {"65537", "001"}, {"-1", "65535"},
+      {nullptr, "000"}, {"1234", "1234"}, {"7", "007"},   {" 12x", "000"},  {"abc", "000"},
+      {"65537", "000"}, {"-1", "000"},    {"", "000"},    {"32767", "32767"}, {"32768", "000"},
   };
   for (const Case& c : cases) {
     std::map<std::string, std::string> vars;

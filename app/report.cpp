@@ -8,6 +8,10 @@ void ReportError(const char* text, int errorNumber) {
   std::fprintf(stderr, "%s: %s\n", text, platform::ErrorText(errorNumber));
 }
 
+void ReportConfigReadError(const char* path, int errorNumber) {
+  std::fprintf(stderr, "Could not read config file %s: %s\n", path, platform::ErrorText(errorNumber));
+}
+
 void ShowDriveHint(const char* path) {
   const char drive = platform::UnmappedDrive(path);
   if (drive == 0) return;

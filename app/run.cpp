@@ -1,8 +1,11 @@
 #include "app/run.h"
 
+#include <cstdio>
 #include <optional>
+#include <string>
 
 #include "app/arguments.h"
+#include "app/code_page_check.h"
 #include "app/driver.h"
 #include "app/environment.h"
 #include "platform/platform.h"
@@ -33,6 +36,11 @@ int Run(int argc, char** argv, ExportRun& run) {
   const PlatformSettings settings;
   ShowBanner();
   if (const std::optional<int> status = ParseArguments(argc, argv, run.paths)) return *status;
+  // A code page the tool does not know is refused as a usage error is.
+  if (const std::string refusal = CodePageRefusal(); !refusal.empty()) {
+    std::printf("\n%s", refusal.c_str());
+    return 2;
+  }
   return RunExport(run);
 }
 

@@ -8,22 +8,37 @@
 //  - the peak resident memory of one more kestrel run (/usr/bin/time -v);
 //  - the system calls of one kestrel run per USER line (strace -c -f, when strace is there);
 //  - in process, through the page cache of FDNCachedNode, the index page lookups and the reads
-//    of the index files per point, and the record reads per point.
+//    of the index files per point, and the record reads per point;
+//  - with --limit, the physical limit of the export (bench/export_limit.cpp) in the same rounds
+//    (kestrel, awk, limit, ...): the program is given the 4 KiB pages that the export's own
+//    searches touch (found here with an uncached nodelist object that notes every index page it
+//    reads and every record line) and the list's size, and kestrel / limit is reported per round;
+//    and the bytes each of the two reads through its read calls (strace);
+//  - with --cold, each kestrel and limit run starts with the nodelist's files dropped from the
+//    system's page cache (posix_fadvise), awk is left out, and the bytes of those files that the
+//    run brought into memory are counted afterwards (mincore).
 // A point list too large for the 24-bit offsets of FDPOINT.PVT goes to FDNODE.FDA, as fdcompile
 // does it.
 //
-// Usage: export_bench --kestrel PATH [--nodes N] [--points-per-node K] [--systems S] [--runs R]
-//                     [--keep]
+// Usage: export_bench --kestrel PATH [--limit PATH] [--cold] [--nodes N] [--points-per-node K]
+//                     [--systems S] [--runs R] [--keep]
 // Needs /usr/bin/awk and /usr/bin/time. bench/export_bench.sh builds it and runs it at two sizes.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,6 +53,8 @@ namespace {
 
 struct Options {
   std::string kestrel;
+  std::string limit;
+  bool cold = false;
   std::uint32_t nodes = 100000;
   std::uint16_t pointsPerNode = 3;
   std::uint32_t systems = 10000;
@@ -246,6 +263,164 @@ std::optional<SystemCalls> CountSystemCalls(const std::string& dir, const std::s
   return calls;
 }
 
+// --- The physical limit ----------------------------------------------------------------------
+
+constexpr std::uint64_t kSystemPage = 4096;
+
+// An uncached nodelist object that notes the index pages it reads from the file.
+class NotingNode : public FrontDoorNode {
+ public:
+  using FrontDoorNode::FrontDoorNode;
+  int LookupNodelistPage(std::uint8_t*, std::uint32_t page) override {
+    pages.insert(page);
+    return 0;
+  }
+  std::set<std::uint32_t> pages;
+};
+
+// The 4 KiB pages of each file that the export touches.
+using PagesTouched = std::map<std::string, std::set<std::uint64_t>>;
+
+// path is a host path or a path as the library holds it (backslashes for separators).
+void Touch(PagesTouched& touched, std::string path, std::uint64_t offset, std::uint64_t length) {
+  if (length == 0) return;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  for (std::uint64_t page = offset / kSystemPage; page <= (offset + length - 1) / kSystemPage;
+       ++page) {
+    touched[path].insert(page);
+  }
+}
+
+std::uint64_t FileSize(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  return error ? 0 : size;
+}
+
+// The pages the export must read: the configuration, SETUP.FD, the header and root of
+// NODELIST.FDX, every index page of the export's searches and the lines of every record it asks
+// for, found by the export's own walk on an uncached object. Empty when the nodelist does not
+// open.
+PagesTouched ExportPages(const std::string& dir, const std::vector<fdtest::Address>& chosen) {
+  PagesTouched touched;
+  const std::string fd = dir + "/FD/";
+  const std::string sys = dir + "/SYS/";
+  NotingNode node(fd.c_str(), sys.c_str(),
+                  static_cast<std::uint16_t>(FrontDoorNode::NoLockFile | FrontDoorNode::Closed), 0);
+  if (!node.Open()) return touched;
+  Touch(touched, dir + "/KESTREL.CFG", 0, FileSize(dir + "/KESTREL.CFG"));
+  Touch(touched, fd + "SETUP.FD", 0, FileSize(fd + "SETUP.FD"));
+  const std::string index = node.nodelistIdx.path;
+  Touch(touched, index, 0, 306);  // the header up to the end of the dialling block
+  const std::uint8_t* root = node.nodelistHeader + 8;  // the root page number, little-endian
+  node.pages.insert(std::uint32_t{root[0]} | std::uint32_t{root[1]} << 8 |
+                    std::uint32_t{root[2]} << 16 | std::uint32_t{root[3]} << 24);
+  for (const fdtest::Address& a : chosen) {
+    FDNFind find;
+    node.FindPoints(find, a.zone, a.net, a.node, 1);
+    while (find.atEnd == 0) {
+      if (find.SysopName() == nullptr) return {};
+      const std::uint32_t kind = find.recordRef >> 24;
+      const std::uint64_t position = find.recordRef & 0x00FFFFFF;
+      const int slot = kind == 0 ? 0 : kind == 1 ? 1 : kind == 0x10 ? 2 : 3;
+      const std::string data = node.dataFiles[slot].path;
+      if (kind == 1) {
+        Touch(touched, data, position * 178, 178);
+      } else {
+        node.ReadRecord(find.recordRef);
+        Touch(touched, data, position, std::strlen(node.lineArea) + 2);
+      }
+      if (node.FindNext(find) == 1) break;
+    }
+  }
+  for (std::uint32_t page : node.pages) Touch(touched, index, std::uint64_t{page} * 741, 741);
+  return touched;
+}
+
+std::size_t PageCount(const PagesTouched& touched) {
+  std::size_t count = 0;
+  for (const auto& [path, pages] : touched) count += pages.size();
+  return count;
+}
+
+// The limit's plan (see export_limit.cpp): the list, then each run of consecutive pages.
+void WritePlan(const std::string& planPath, const std::string& dir, std::uint64_t listBytes,
+               const PagesTouched& touched) {
+  std::ofstream plan(planPath, std::ios::binary);
+  plan << listBytes << " " << dir << "/LIMIT.TXT " << dir << "/.LIMIT.TXT.new\n";
+  for (const auto& [path, pages] : touched) {
+    for (auto page = pages.begin(); page != pages.end();) {
+      std::uint64_t first = *page, last = *page;
+      for (++page; page != pages.end() && *page == last + 1; ++page) last = *page;
+      plan << first * kSystemPage << " " << (last - first + 1) * kSystemPage << " " << path
+           << "\n";
+    }
+  }
+}
+
+// The regular files of the nodelist directory.
+std::vector<std::string> NodelistFiles(const std::string& dir) {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir + "/FD")) {
+    if (entry.is_regular_file()) files.push_back(entry.path().string());
+  }
+  return files;
+}
+
+// Drops the files' pages from the system's page cache (they are synced first, so all are clean).
+void Evict(const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    (void)::fdatasync(fd);
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
+// The bytes of the files that are in the system's page cache, in whole 4 KiB pages.
+std::uint64_t ResidentBytes(const std::vector<std::string>& files) {
+  std::uint64_t resident = 0;
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  for (const std::string& file : files) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+      const auto size = static_cast<std::size_t>(status.st_size);
+      void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+      if (map != MAP_FAILED) {
+        std::vector<unsigned char> in((size + pageSize - 1) / pageSize);
+        if (::mincore(map, size, in.data()) == 0) {
+          for (unsigned char page : in) resident += (page & 1) ? pageSize : 0;
+        }
+        ::munmap(map, size);
+      }
+    }
+    ::close(fd);
+  }
+  return resident;
+}
+
+// The bytes one run of command reads through read and pread64 (strace), -1 without strace.
+long long BytesRead(const std::string& dir, const std::string& command) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) return -1;
+  const std::string line = "cd '" + dir + "' && strace -f -qq -e trace=read,pread64 -e signal=none -o '" +
+                           dir + "/reads.txt' " + command;
+  if (std::system(line.c_str()) != 0) return -1;
+  std::istringstream report(ReadText(dir + "/reads.txt"));
+  long long bytes = 0;
+  for (std::string row; std::getline(report, row);) {
+    if (row.find("read(") == std::string::npos && row.find("pread64(") == std::string::npos)
+      continue;
+    const std::size_t equals = row.rfind(" = ");
+    if (equals == std::string::npos) continue;
+    const long long got = std::atoll(row.c_str() + equals + 3);
+    if (got > 0) bytes += got;
+  }
+  return bytes;
+}
+
 std::optional<Options> ParseArguments(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
@@ -254,10 +429,16 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
       options.keep = true;
       continue;
     }
+    if (argument == "--cold") {
+      options.cold = true;
+      continue;
+    }
     if (i + 1 >= argc) return std::nullopt;
     std::string value = argv[++i];
     if (argument == "--kestrel")
       options.kestrel = value;
+    else if (argument == "--limit")
+      options.limit = value;
     else if (argument == "--nodes")
       options.nodes = static_cast<std::uint32_t>(std::stoul(value));
     else if (argument == "--points-per-node")
@@ -300,20 +481,49 @@ int Run(const Options& options, const std::string& dir) {
   const Program awkCommand{
       {"/usr/bin/awk", "-f", "export.awk", "KESTREL.CFG", "POINTS.TXT"}, {{"LC_ALL", "C"}},
       "AWK.TXT"};
+  const Program limitCommand{{options.limit, dir + "/limit.plan"}, {}, "limit.out"};
+  const bool withLimit = !options.limit.empty();
+  const bool withAwk = !options.cold;
   fdtest::WriteFile(dir + "/export.awk", std::string(kAwkExport));
   Measure(dir, kestrelCommand);  // one run of each first, not counted, so both find warm files
   Measure(dir, awkCommand);
-  std::vector<double> kestrelWall, awkWall, ratios;
+  const std::string users = ReadText(dir + "/USERS.TXT");
+  if (withLimit) {
+    const PagesTouched touched = ExportPages(dir, chosen);
+    const std::size_t pages = PageCount(touched);
+    WritePlan(dir + "/limit.plan", dir, users.size(), touched);
+    std::printf("limit: the export touches %zu pages of 4 KiB (%.1f KiB) in %zu files\n", pages,
+                static_cast<double>(pages) * 4.0, touched.size());
+    Measure(dir, limitCommand);
+  }
+  const std::vector<std::string> files = NodelistFiles(dir);
+  const auto measure = [&](const Program& program, std::vector<double>& resident) {
+    if (!options.cold) return Measure(dir, program);
+    Evict(files);
+    const Measured measured = Measure(dir, program);
+    resident.push_back(static_cast<double>(ResidentBytes(files)));
+    return measured;
+  };
+  std::vector<double> kestrelWall, awkWall, limitWall, ratios, limitRatios;
+  std::vector<double> kestrelResident, limitResident;
   int failed = 0;
   for (int run = 0; run < options.runs; ++run) {
-    const Measured kestrel = Measure(dir, kestrelCommand);
-    const Measured awk = Measure(dir, awkCommand);
+    const Measured kestrel = measure(kestrelCommand, kestrelResident);
     kestrelWall.push_back(kestrel.seconds);
-    awkWall.push_back(awk.seconds);
-    ratios.push_back(kestrel.seconds / awk.seconds);
-    if (kestrel.status != 0 || awk.status != 0) ++failed;
+    if (kestrel.status != 0) ++failed;
+    if (withAwk) {
+      const Measured awk = Measure(dir, awkCommand);
+      awkWall.push_back(awk.seconds);
+      ratios.push_back(kestrel.seconds / awk.seconds);
+      if (awk.status != 0) ++failed;
+    }
+    if (withLimit) {
+      const Measured limit = measure(limitCommand, limitResident);
+      limitWall.push_back(limit.seconds);
+      limitRatios.push_back(kestrel.seconds / limit.seconds);
+      if (limit.status != 0) ++failed;
+    }
   }
-  const std::string users = ReadText(dir + "/USERS.TXT");
   const bool same = users == ReadText(dir + "/AWK.TXT");
   const std::size_t userLines = CountLines(users);
   std::printf("outbound: %zu USER lines, %zu bytes; awk output %s; failed runs %d\n", userLines,
@@ -321,15 +531,37 @@ int Run(const Options& options, const std::string& dir) {
   const double kestrelMedian = Median(kestrelWall);
   const long peak = MeasurePeak(dir, CommandLine(dir, kestrelCommand));
   std::printf(
-      "kestrel  wall median %7.4f s over %d runs   peak RSS %ld KiB   %.2f us per System "
+      "kestrel  wall median %7.4f s over %d runs%s   peak RSS %ld KiB   %.2f us per System "
       "line\n",
-      kestrelMedian, options.runs, peak, kestrelMedian * 1e6 / options.systems);
-  std::printf("awk      wall median %7.4f s\n", Median(awkWall));
-  std::printf(
-      "kestrel / awk per pair: median %.3f (lowest %.3f, highest %.3f): kestrel %.1f "
-      "times as fast\n",
-      Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
-      *std::max_element(ratios.begin(), ratios.end()), 1 / Median(ratios));
+      kestrelMedian, options.runs, options.cold ? " (cold)" : "", peak,
+      kestrelMedian * 1e6 / options.systems);
+  if (withAwk) {
+    std::printf("awk      wall median %7.4f s\n", Median(awkWall));
+    std::printf(
+        "kestrel / awk per pair: median %.3f (lowest %.3f, highest %.3f): kestrel %.1f "
+        "times as fast\n",
+        Median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()), 1 / Median(ratios));
+  }
+  if (withLimit) {
+    std::printf("limit    wall median %7.4f s%s\n", Median(limitWall),
+                options.cold ? " (cold)" : "");
+    std::printf("kestrel / limit per round: median %.3f (lowest %.3f, highest %.3f)\n",
+                Median(limitRatios), *std::min_element(limitRatios.begin(), limitRatios.end()),
+                *std::max_element(limitRatios.begin(), limitRatios.end()));
+  }
+  if (options.cold) {
+    std::printf("brought into memory from the nodelist files, median: kestrel %.1f KiB",
+                Median(kestrelResident) / 1024);
+    if (withLimit) std::printf(", limit %.1f KiB", Median(limitResident) / 1024);
+    std::printf("\n");
+  } else {
+    const long long kestrelBytes = BytesRead(dir, CommandLine(dir, kestrelCommand));
+    std::printf("bytes read by read calls (strace): kestrel %lld", kestrelBytes);
+    if (withLimit) std::printf(", limit %lld", BytesRead(dir, CommandLine(dir, limitCommand)));
+    std::printf("\n");
+  }
+  if (!withAwk) return failed == 0 ? 0 : 1;
 
   if (std::optional<SystemCalls> calls = CountSystemCalls(dir, CommandLine(dir, kestrelCommand))) {
     std::printf(
@@ -366,8 +598,8 @@ int main(int argc, char** argv) {
   std::optional<Options> options = ParseArguments(argc, argv);
   if (!options) {
     std::fputs(
-        "Usage: export_bench --kestrel PATH [--nodes N] [--points-per-node K] "
-        "[--systems S] [--runs R] [--keep]\n",
+        "Usage: export_bench --kestrel PATH [--limit PATH] [--cold] [--nodes N] "
+        "[--points-per-node K] [--systems S] [--runs R] [--keep]\n",
         stderr);
     return 2;
   }

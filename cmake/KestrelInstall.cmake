@@ -50,27 +50,49 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/kestrel.pc.in ${PROJECT_BINARY_DIR}/p
 install(FILES ${PROJECT_BINARY_DIR}/package/kestrel.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# Man pages: every man/*.1, with the version filled in, compressed as Debian installs them when
-# gzip is at hand.
-file(GLOB kestrel_man_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.1)
+# Man pages: every man/*.1 and man/*.5, with the version and the documentation folder of the
+# install prefix filled in at install time, compressed as Debian installs them when gzip is at hand.
+file(GLOB kestrel_man_pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.[15])
 find_program(KESTREL_GZIP gzip)
-set(kestrel_installed_pages)
-foreach(source ${kestrel_man_pages})
-  get_filename_component(name ${source} NAME)
-  set(page ${PROJECT_BINARY_DIR}/man/${name})
-  configure_file(${source} ${page} @ONLY)
-  if(KESTREL_GZIP)
-    add_custom_command(OUTPUT ${page}.gz
-      COMMAND ${KESTREL_GZIP} -9 -n -c ${page} > ${page}.gz
-      DEPENDS ${page} VERBATIM)
-    list(APPEND kestrel_installed_pages ${page}.gz)
-  else()
-    list(APPEND kestrel_installed_pages ${page})
-  endif()
-endforeach()
-add_custom_target(kestrel_man_pages ALL DEPENDS ${kestrel_installed_pages})
-install(FILES ${kestrel_installed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(CODE "
+  set(KESTREL_MAN_PAGES \"${kestrel_man_pages}\")
+  set(KESTREL_MAN_VERSION \"${PROJECT_VERSION}\")
+  set(KESTREL_MAN_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(KESTREL_MAN_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
+  set(KESTREL_MAN_WORK \"${PROJECT_BINARY_DIR}/man\")
+  set(KESTREL_MAN_GZIP \"${KESTREL_GZIP}\")")
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install_man_pages.cmake)
+
+# The licence and the release history, as Debian wants them beside the documentation:
+# copyright in the machine-readable format, changelog.gz in the format of a native package.
+set(KESTREL_MAINTAINER "Kestrel developers <kestrel@example.org>" CACHE STRING
+  "Maintainer named in the packages")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in
+  ${PROJECT_BINARY_DIR}/package/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in
+  ${PROJECT_BINARY_DIR}/package/changelog @ONLY)
+set(kestrel_changelog ${PROJECT_BINARY_DIR}/package/changelog)
+if(KESTREL_GZIP)
+  add_custom_command(OUTPUT ${kestrel_changelog}.gz
+    COMMAND ${KESTREL_GZIP} -9 -n -c ${kestrel_changelog} > ${kestrel_changelog}.gz
+    DEPENDS ${kestrel_changelog} VERBATIM)
+  set(kestrel_changelog ${kestrel_changelog}.gz)
+endif()
+add_custom_target(kestrel_changelog ALL DEPENDS ${kestrel_changelog})
+install(FILES ${PROJECT_BINARY_DIR}/package/copyright ${kestrel_changelog}
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The sample is in code page 437, as FrontDoor's own files are: lintian is told so.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME kestrel)
+endif()
+
+install(FILES ${PROJECT_SOURCE_DIR}/completions/kestrel-query ${PROJECT_SOURCE_DIR}/completions/fdcompile
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The guides and the description of the compiled nodelist's format.
+file(GLOB kestrel_docs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md)
+install(FILES ${kestrel_docs} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/examples/KESTREL.CFG ${PROJECT_SOURCE_DIR}/examples/NODELIST.TXT
   ${PROJECT_SOURCE_DIR}/examples/POINTS.TXT DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)

@@ -3,7 +3,7 @@
 # package and pkg-config file, installed below /usr.
 set(CPACK_PACKAGE_NAME kestrel)
 set(CPACK_PACKAGE_VENDOR "Kestrel developers")
-set(CPACK_PACKAGE_CONTACT "Kestrel developers" CACHE STRING "Maintainer named in the packages")
+set(CPACK_PACKAGE_CONTACT "${KESTREL_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "FrontDoor nodelist points as mail gateway users")
 # The long description (after the summary line), wrapped as Debian control files want it.
 string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
@@ -26,6 +26,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # against the library needs a C++20 compiler; CMake or pkg-config find it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "g++ (>= 4:12), cmake | pkgconf")
+
+# The package installs below /usr; a tree configured for another prefix would put its library,
+# CMake package and pkg-config file outside the multiarch folders, so cpack refuses it.
+set(CPACK_KESTREL_PACKAGED_PREFIX "${CMAKE_INSTALL_PREFIX}")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/KestrelPackageCheck.cmake)
 
 if(NOT CPACK_GENERATOR)
   set(CPACK_GENERATOR DEB)

@@ -5,7 +5,8 @@
 // path. On every level above the current one the path's slot names the entry that follows the
 // subtree below it in key order, or equals the page's count when no entry of that page follows.
 // The step moves a handle to the next entry in key order from that path alone, fetching the pages
-// on the path again as it needs them.
+// on the path again as it needs them; the page it stands on is not fetched again while the last
+// fetch answered it in held memory (a page cache's), which stays as it is until the next fetch.
 //
 // The descent compares its search key with an entry's four big-endian numbers directly when the
 // key is sixteen lower-case hexadecimal digits, the form of every entry's key text: comparing the
@@ -162,7 +163,7 @@ std::int32_t FrontDoorNode::SearchAddressIndex(const char* key, std::uint32_t st
     OnError(NodelistIdxOpenFailed);
     return -1;
   }
-  fdn::WorkBuffer buffer(fdn::kNodelistPageSize);
+  fdn::WorkBuffer buffer(*this, 0, fdn::kNodelistPageSize);
   if (!buffer) {
     OnError(NoMemWork);
     return -1;
@@ -191,16 +192,19 @@ int FrontDoorNode::NextAddressEntry(FDNFind& find, const std::uint8_t* pageInHan
     OnError(NodelistIdxOpenFailed);
     return 1;
   }
-  fdn::WorkBuffer buffer(fdn::kNodelistPageSize);
+  fdn::WorkBuffer buffer(*this, 0, fdn::kNodelistPageSize);
   if (!buffer) {
     OnError(NoMemWork);
     return 1;
   }
   fdn::PageView page(buffer.get());
+  const std::uint32_t current = fdn::PathPage(find, find.depth);
   if (pageInHand != nullptr) {
     std::memcpy(buffer.get(), pageInHand, fdn::kNodelistPageSize);
+  } else if (const std::uint8_t* held = fdn::SearchAccess::HeldStep(*this, current)) {
+    page.bytes = held;  // the page the last fetch answered in held memory, as it still is
   } else {
-    fdn::FetchInto(*this, fdn::kNodelistTree, page, fdn::PathPage(find, find.depth));
+    fdn::FetchInto(*this, fdn::kNodelistTree, page, current);
   }
   return FinishStep(*this, find, page);
 }

@@ -3,11 +3,19 @@
 // Each cached run is one entry: its index file, the number of its first page, which of its pages
 // it holds (a bit each), its bytes, its place in a chained hash table and in the recency list
 // (newest to oldest). An entry costs its run's bytes and its links; the budget bounds the sum. A
-// new run that does not fit pushes out the oldest runs until it does. A miss reads the whole run
-// around the page asked for, aligned to the run's length in the file, with one positioned read
-// into the entry, and keeps every whole page of it; the run becomes the newest. All memory is
-// taken without exceptions: when it cannot be had, the cache declines and the page is read as
-// without a cache.
+// new run that does not fit pushes out the oldest runs until it does. A miss reads pages into the
+// entry of the run around the page asked for (aligned to the run's length in the file) with one
+// positioned read, keeps every whole page of it, and makes the run the newest:
+//  - an index file that a quarter of the budget holds is read in whole runs, since all of it
+//    will be read anyway;
+//  - in a larger one the read starts with the page asked for, one page long, and doubles in
+//    length (up to the rest of the run) with every miss in or beside a run that is held, as a
+//    walk or a run of searches in order asks for them; a miss far from every held run starts
+//    small again. So a few searches read about the pages they need, and a long walk reads whole
+//    runs after a few misses.
+// All memory is taken without exceptions: when it cannot be had, the cache declines and the page
+// is read as without a cache. The object lends the searches a work page of each index, so that a
+// search takes no memory of its own.
 #include <kestrel/nodelist/cached_node.h>
 
 #include <algorithm>
@@ -53,31 +61,51 @@ void CopyPage(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
   std::memcpy(to, from, bytes);
 }
 
-// The pages k < count of a run, page 0 of the file (its header, never looked up) left out.
-std::uint64_t PagesBelow(std::uint32_t count, std::uint32_t first) {
+// The pages from <= k < from + count of a run, page 0 of the file (its header, never looked up)
+// left out.
+std::uint64_t PagesFrom(std::uint32_t from, std::uint32_t count, std::uint32_t first) {
   const std::uint64_t pages = count >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
-  return first == 0 ? pages & ~std::uint64_t{1} : pages;
+  const std::uint64_t bits = from >= 64 ? 0 : pages << from;
+  return first == 0 ? bits & ~std::uint64_t{1} : bits;
 }
+
+std::uint64_t PageBit(std::uint32_t k) { return k >= 64 ? 0 : std::uint64_t{1} << k; }
+
+// The first read of a page far from every held run.
+constexpr std::uint32_t kFirstReadPages = 1;
 
 }  // namespace
 
-FDNCachedNode::FDNCachedNode() { SetRunLengths(); }
+FDNCachedNode::FDNCachedNode() { Start(); }
 
 FDNCachedNode::FDNCachedNode(const char* nodelistDirectory, const char* systemDirectory,
                              std::int16_t task)
     : FrontDoorNode(nodelistDirectory, systemDirectory, task) {
-  SetRunLengths();
+  Start();
 }
 
 FDNCachedNode::FDNCachedNode(const char* nodelistDirectory, const char* systemDirectory,
                              std::uint16_t opts, std::int16_t task)
     : FrontDoorNode(nodelistDirectory, systemDirectory, opts, task) {
-  SetRunLengths();
+  Start();
 }
 
 FDNCachedNode::~FDNCachedNode() {
   EmptyCache();
   delete[] buckets_;
+  LendWorkPages(nullptr, nullptr);
+  ::operator delete(workPages_);
+}
+
+// The work pages lent to the searches, one block for both indices; without memory each search
+// takes its own as in the uncached object.
+void FDNCachedNode::Start() {
+  SetRunLengths();
+  workPages_ = static_cast<std::uint8_t*>(
+      ::operator new(fdn::kNodelistPageSize + fdn::kUserlistPageSize, std::nothrow));
+  if (workPages_ == nullptr) return;
+  std::memset(workPages_, 0, fdn::kNodelistPageSize + fdn::kUserlistPageSize);
+  LendWorkPages(workPages_, workPages_ + fdn::kNodelistPageSize);
 }
 
 void FDNCachedNode::SetCacheBudget(std::size_t bytes) {
@@ -194,6 +222,7 @@ int FDNCachedNode::Lookup(Index index, std::uint8_t* buffer, std::uint32_t page)
 
 void FDNCachedNode::Store(Index index, const std::uint8_t* buffer, std::uint32_t page) {
   declined_ = {};
+  ForgetHeldPage();
   const std::uint32_t perRun = pagesPerRun_[index];
   if (perRun == 0) return;
   const std::uint32_t slot = page % perRun;
@@ -211,26 +240,41 @@ void FDNCachedNode::Store(Index index, const std::uint8_t* buffer, std::uint32_t
   PushNewest(entry);
 }
 
-// Reads the run that holds page into its entry (entry, or a new one when null), keeps its whole
-// pages, and answers page's bytes there. Null when page was not read whole (the index file is not
-// open, the run ends before it, no memory for the run): the object then reads the page itself.
+// Reads pages of the run that holds page into its entry (entry, or a new one when null), from
+// page on (the whole run in whole-run reading), keeps their whole pages, and answers page's bytes
+// there. Null when page was not read whole (the index file is not open, the file ends before it,
+// no memory for the run): the object then reads the page itself.
 const std::uint8_t* FDNCachedNode::ReadRun(Index index, std::uint32_t page, Entry* entry) {
   FDNFile& file = index == Nodelist ? nodelistIdx : userlistIdx;
   if (file.stream == nullptr) return nullptr;
   const std::size_t pageSize = PageSizeOf(index);
   const std::uint32_t perRun = pagesPerRun_[index];
   const std::uint32_t first = page - page % perRun;
+  std::uint32_t from = 0;
+  std::uint32_t count = perRun;
+  if (!WholeRuns(file)) {
+    const bool near = entry != nullptr || (first >= perRun && Find(index, first - perRun)) ||
+                      Find(index, first + perRun) != nullptr;
+    std::uint32_t& length = readPages_[index];
+    length = near ? std::min(perRun, std::max(kFirstReadPages, length * 2)) : kFirstReadPages;
+    from = page - first;
+    count = std::min(length, perRun - from);
+  }
   if (entry == nullptr) {
     entry = NewEntry(index, first);
     if (entry == nullptr) return nullptr;
   } else {
     Unlink(entry);
   }
+  ForgetHeldPage();
   ++counts_.fileReads;
-  const std::size_t got =
-      file.ReadSomeAt(std::uint64_t{first} * pageSize, entry->bytes(), perRun * pageSize);
-  // Only the pages read whole are held now; a page the read cut short lost its old bytes.
-  const std::uint64_t held = PagesBelow(static_cast<std::uint32_t>(got / pageSize), first);
+  const std::size_t got = file.ReadSomeAt(std::uint64_t{first + from} * pageSize,
+                                          entry->bytes() + std::size_t{from} * pageSize,
+                                          std::size_t{count} * pageSize);
+  // The pages read whole are held now; a page the read cut short lost its old bytes.
+  const auto whole = static_cast<std::uint32_t>(got / pageSize);
+  std::uint64_t held = entry->held | PagesFrom(from, whole, first);
+  if (got % pageSize != 0) held &= ~PageBit(from + whole);
   pageCount_ += static_cast<std::size_t>(std::popcount(held));
   pageCount_ -= static_cast<std::size_t>(std::popcount(entry->held));
   entry->held = held;
@@ -242,6 +286,12 @@ const std::uint8_t* FDNCachedNode::ReadRun(Index index, std::uint32_t page, Entr
   const std::uint32_t slot = page - first;
   if ((held >> slot & 1) == 0) return nullptr;
   return entry->bytes() + std::size_t{slot} * pageSize;
+}
+
+// True when a quarter of the budget holds the whole index file (its size known).
+bool FDNCachedNode::WholeRuns(FDNFile& file) {
+  const std::int32_t size = file.SizeAtOpen();
+  return size >= 0 && static_cast<std::size_t>(size) <= budget_ / 4;
 }
 
 // --- Entries -----------------------------------------------------------------------------------
@@ -317,6 +367,7 @@ void FDNCachedNode::PushNewest(Entry* entry) {
 
 // Takes entry out of the recency list (where it is in it) and the hash table; its memory stays.
 void FDNCachedNode::Detach(Entry* entry) {
+  ForgetHeldPage();
   Unlink(entry);
   Entry** link = &buckets_[BucketOf(entry->index, entry->first, bucketCount_)];
   while (*link != entry) link = &(*link)->chain;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "nodelist/allocation.h"
 #include "nodelist/layout.h"
 #include "test_support/files.h"
 #include "test_support/random_lists.h"
@@ -212,6 +213,75 @@ TEST(CachedNode, ReopenedAfterTheFilesChangedAnswersFromTheNewFiles) {
   ASSERT_GT(cached->CachedPages(), 0u);
   ASSERT_EQ(cached->Open(), 1);
   EXPECT_TRUE(EveryAnswer(*cached, before) == old);
+}
+
+// One net of count nodes 1 to count, each with points 1 to points, in trees of fan-out 32.
+fdtest::Nodelist OneNet(std::uint16_t count, std::uint16_t points) {
+  Addresses addresses;
+  for (std::uint16_t n = 1; n <= count; ++n) {
+    for (std::uint16_t p = 0; p <= points; ++p) addresses.push_back({1, 1, n, p});
+  }
+  return kestrel_test::ListOf(addresses);
+}
+
+// On the cached object a search works in the page the object lends (it takes no page buffer of
+// its own), and a step that stays on its leaf asks the cache for nothing: a walk of 400 points
+// asks only for the pages of the descent and of the few leaves it crosses into.
+TEST(CachedNode, SearchesTakeNoBufferAndStepsWithinTheLeafAskForNoPage) {
+  const fdtest::Nodelist list = OneNet(3, 400);
+  const SearchDir dir(list);
+  auto plain = dir.Open();
+  const Answer expected =
+      Collect(*plain, [&](FDNFind& f) { return plain->FindPoints(f, 1, 1, 2, 1); });
+  ASSERT_EQ(expected.entries.size(), 400u);
+
+  std::unique_ptr<FDNCachedNode> holder;
+  FDNCachedNode* cached = Opened(holder, dir, FDNCachedNode::kDefaultBudget);
+  int buffers = 0;
+  fdn::SetAllocationFailure([&buffers](std::size_t size) {
+    if (size == fdn::kNodelistPageSize || size == fdn::kUserlistPageSize) ++buffers;
+    return false;
+  });
+  const Answer answer =
+      Collect(*cached, [&](FDNFind& f) { return cached->FindPoints(f, 1, 1, 2, 1); });
+  FDNFind name;
+  cached->FindSysop(name, "_");
+  cached->FindNext(name);
+  fdn::SetAllocationFailure(nullptr);
+  EXPECT_TRUE(answer == expected);
+  EXPECT_EQ(buffers, 0);
+  // 400 points fill at least 13 leaves; each leaf crossed costs a climb and a descent.
+  EXPECT_LE(cached->CacheCounts().lookups, 60u);
+}
+
+// An index file larger than a quarter of the budget is read a page at a time where searches are
+// scattered, and in longer reads, up to whole runs, along a walk.
+TEST(CachedNode, ReadsStartSmallAndGrowAlongAWalk) {
+  const fdtest::Nodelist list = OneNet(6000, 3);  // 24,000 entries, about 760 pages
+  const SearchDir dir(list);
+  const std::size_t budget = 1u << 20;
+  const std::size_t fileBytes = kestrel_test::ReadFile(dir.dir / "NODELIST.FDX").size();
+  ASSERT_GT(fileBytes, budget / 4);
+  auto plain = dir.Open();
+
+  std::unique_ptr<FDNCachedNode> holder;
+  FDNCachedNode* cached = Opened(holder, dir, budget);
+  for (std::uint16_t n : {std::uint16_t{100}, std::uint16_t{1500}, std::uint16_t{3000},
+                          std::uint16_t{4500}, std::uint16_t{5900}}) {
+    FDNFind find;
+    ASSERT_EQ(cached->FindNode(find, 1, 1, n, 0), 0) << n;
+  }
+  const std::uint64_t scatteredReads = cached->CacheCounts().fileReads;
+  EXPECT_GE(scatteredReads, 5u);
+  // A descent of three levels needs two pages below the root for each search.
+  EXPECT_LE(cached->CachedPages(), 15u);
+
+  const Answer walk = Collect(*cached, [&](FDNFind& f) { return cached->FindNodes(f, 1, 1); });
+  EXPECT_TRUE(walk == Collect(*plain, [&](FDNFind& f) { return plain->FindNodes(f, 1, 1); }));
+  const std::size_t pages = fileBytes / fdn::kNodelistPageSize;
+  const std::size_t perRun = FDNCachedNode::kRunBytes / fdn::kNodelistPageSize;
+  EXPECT_LE(cached->CacheCounts().fileReads - scatteredReads, pages / perRun + 12);
+  EXPECT_LE(cached->CachedBytes(), budget);
 }
 
 TEST(CachedNode, DamagedPagesAreJudgedAsWithoutACache) {

@@ -30,4 +30,17 @@ std::uint16_t ReadDecimalLow16(const char* text) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(ReadDecimal(text)) & 0xFFFFu);
 }
 
+bool ReadTaskNumber(const char* text, std::int16_t& task) {
+  task = 0;
+  if (text == nullptr || *text == '\0') return true;
+  std::int32_t value = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    value = value * 10 + (*c - '0');
+    if (value > kLargestTask) return false;
+  }
+  task = static_cast<std::int16_t>(value);
+  return true;
+}
+
 }  // namespace fdn

@@ -17,4 +17,10 @@ std::int32_t ReadDecimal(const char* text);
 // is kept.
 std::uint16_t ReadDecimalLow16(const char* text);
 
+// The task number of a TASK value: digits alone, from 0 to kLargestTask (the largest number a
+// task lock file's name is built from as written). Null or empty: 0, no task set. Anything else
+// (a sign, a blank, other characters, a larger number) gives false with task 0.
+constexpr std::int16_t kLargestTask = 32767;
+bool ReadTaskNumber(const char* text, std::int16_t& task);
+
 }  // namespace fdn

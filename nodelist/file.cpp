@@ -222,14 +222,14 @@ int FDNFile::ViewBufferedAt(std::uint64_t offset, std::size_t size, const std::u
   };
   if (!within()) {
     if (size >= kBlockSize) return 0;
-    if (block == nullptr) block = fdn::AllocateBuffer(kBlockSize);
-    if (block == nullptr) return 0;
+    const std::size_t length = NextBlockLength(offset, size);
+    if (!BlockHolds(length)) return 0;
     DropBlock();
-    const std::int64_t got = PositionedRead(offset, block, kBlockSize);
+    const std::int64_t got = PositionedRead(offset, block, length);
     if (got < 0) return -1;
     blockOffset = offset;
     blockLength = static_cast<std::size_t>(got);
-    blockAtEnd = blockLength < kBlockSize;
+    blockAtEnd = blockLength < length;
     blockValid = true;
   }
   const std::uint64_t start = offset - blockOffset;
@@ -237,6 +237,27 @@ int FDNFile::ViewBufferedAt(std::uint64_t offset, std::size_t size, const std::u
   data = block + start;
   count = std::min(size, available);
   return 1;
+}
+
+// The length of the next refill of the block for a read of size bytes at offset: kFirstBlock for a
+// read far from the block read last, twice the last length (up to kBlockSize) for one that lies
+// at or shortly after it, as the records of a walk in file order do; never below size.
+std::size_t FDNFile::NextBlockLength(std::uint64_t offset, std::size_t size) {
+  const bool near = blockValid && offset >= blockOffset &&
+                    offset <= blockOffset + blockLength + blockRead;
+  blockRead = near ? std::min(kBlockSize, std::max(kFirstBlock, blockRead * 2)) : kFirstBlock;
+  return std::max(blockRead, size);
+}
+
+// Makes the block hold length bytes; false without the memory (the block is then dropped).
+bool FDNFile::BlockHolds(std::size_t length) {
+  if (block != nullptr && blockCapacity >= length) return true;
+  DropBlock();
+  fdn::FreeBuffer(block);
+  blockCapacity = length > kFirstBlock ? kBlockSize : kFirstBlock;
+  block = fdn::AllocateBuffer(blockCapacity);
+  if (block == nullptr) blockCapacity = 0;
+  return block != nullptr;
 }
 
 std::int32_t FDNFile::SizeAtOpen() {

@@ -174,6 +174,41 @@ TEST_F(FileTest, BufferedReadsComeFromTheLastBlockUntilTheFileIsReopened) {
   EXPECT_EQ(std::string(buffer, 4), "zzzz");
 }
 
+// A refill reads kFirstBlock bytes for a read far from the block read last and twice the last
+// refill for one at or just after it. Seen through a file rewritten between the reads: a read the
+// block holds gives the bytes of before, a refill those of now. (Windows refuses the rewrite of a
+// file held open.)
+TEST_F(FileTest, BlockRefillsStartSmallAndGrowAlongTheFile) {
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "a file held open is not rewritten there";
+  constexpr std::size_t kSize = 4 * FDNFile::kBlockSize;
+  fdtest::WriteFile(temp_ / "TEXT.PVT", std::string(kSize, 'a'));
+  FDNFile file;
+  Name(file, "TEXT.PVT");
+  ASSERT_EQ(file.Open(), 1);
+  constexpr std::uint64_t kFirst = FDNFile::kFirstBlock;
+  struct Step {
+    std::uint64_t offset;
+    char expected;  // the generation of the file that the read gives
+  };
+  // The generations: each letter is written before the reads that follow it.
+  const std::vector<std::pair<char, std::vector<Step>>> steps = {
+      {'a', {{0, 'a'}}},                                   // block [0, 4 KiB)
+      {'b', {{kFirst - 4, 'a'}, {kFirst, 'b'}}},           // then [4 KiB, 12 KiB)
+      {'c', {{3 * kFirst - 4, 'b'}, {3 * kFirst, 'c'}}},   // then [12 KiB, 28 KiB)
+      {'d', {{7 * kFirst - 4, 'c'}, {200000, 'd'}}},       // far: [200000, +4 KiB)
+      {'e', {{200000 + kFirst - 4, 'd'}, {200000 + kFirst, 'e'}}},
+  };
+  for (const auto& [generation, reads] : steps) {
+    if (generation != 'a') fdtest::WriteFile(temp_ / "TEXT.PVT", std::string(kSize, generation));
+    for (const Step& step : reads) {
+      SCOPED_TRACE(step.offset);
+      char buffer[4];
+      ASSERT_EQ(file.ReadBufferedAt(step.offset, buffer, sizeof buffer), 4u);
+      EXPECT_EQ(std::string(buffer, 4), std::string(4, step.expected));
+    }
+  }
+}
+
 // A view of the block gives the bytes a buffered read would copy; a read the block does not serve
 // is left to ReadBufferedAt, and a file without a stream fails.
 TEST_F(FileTest, ViewsOfTheBlockHoldWhatABufferedReadCopies) {

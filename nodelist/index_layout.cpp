@@ -210,6 +210,7 @@ int FrontDoorNode::CompareKeys(const char* searchKey, const char* entryKey) {
 }
 
 const std::uint8_t* FrontDoorNode::NodelistPageBytes(std::uint8_t* buffer, std::uint32_t page) {
+  heldStepBytes = nullptr;  // the hooks may change what they hold
   const IndexPages pages{fdn::kNodelistPageSize,
                          fdn::GetLE32(nodelistHeader + fdn::kHeaderRootPage),
                          (options & NoNodelistRoot) == 0 ? nodelistRoot : nullptr,
@@ -217,10 +218,17 @@ const std::uint8_t* FrontDoorNode::NodelistPageBytes(std::uint8_t* buffer, std::
                          &FrontDoorNode::HeldNodelistPage,
                          &FrontDoorNode::LookupNodelistPage,
                          &FrontDoorNode::StoreNodelistPage};
-  return FetchPage(*this, pages, buffer, page);
+  const std::uint8_t* bytes = FetchPage(*this, pages, buffer, page);
+  // Held memory stays as it is until the next fetch: a step on this page can read it again.
+  if (bytes != buffer) {
+    heldStepBytes = bytes;
+    heldStepPage = page;
+  }
+  return bytes;
 }
 
 const std::uint8_t* FrontDoorNode::UserlistPageBytes(std::uint8_t* buffer, std::uint32_t page) {
+  heldStepBytes = nullptr;
   const IndexPages pages{fdn::kUserlistPageSize,
                          fdn::GetLE32(userlistHeader + fdn::kHeaderRootPage),
                          (options & NoUserlistRoot) == 0 ? userlistRoot : nullptr,

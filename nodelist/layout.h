@@ -1,5 +1,6 @@
 // Byte layouts of FrontDoor's compiled nodelist files, stated once. The reader in nodelist/ and
-// the writer in writer/ both take their offsets from here.
+// the writer in writer/ both take their offsets from here. docs/format.md describes the files in
+// prose, with a worked example in bytes.
 //
 // NODELIST.FDX and USERLIST.FDX are B-trees of fixed-size pages; page n lies at n * page size,
 // page 0 is the header. A page holds a count byte, the left child page number and up to 32

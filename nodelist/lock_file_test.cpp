@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -217,6 +218,29 @@ TEST(CompilerBusyTest, ASystemDirectoryThatDoesNotFitCountsAsBusy) {
   FrontDoorNode node(dirs.nodelist().c_str(), tooLong.c_str(), kClosed, 0);
   EXPECT_EQ(node.CompilerBusy(), 0);
   EXPECT_NE(node.IsClosed(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A lock file that the close cannot delete keeps the reason for the caller to tell; the next
+// open forgets it.
+TEST(LockFileTest, AFailedDeletionIsKeptUntilTheNextOpen) {
+  NodelistDirs dirs;
+  FrontDoorNode node(dirs.nodelist().c_str(), dirs.system().c_str(), kClosed, 0);
+  ASSERT_EQ(node.Open(), 1) << node.GetError();
+  const std::filesystem::path lock = std::filesystem::path(dirs.system()) / "FDNODE0.BSY";
+  std::filesystem::remove(lock);
+  std::filesystem::create_directories(lock / "x");  // a directory is never deleted as a file
+  node.Close();
+  EXPECT_EQ(node.LockDeleteError(), EISDIR);
+  std::filesystem::remove_all(lock);
+  ASSERT_EQ(node.Open(), 1);
+  EXPECT_EQ(node.LockDeleteError(), 0);
+  node.Close();
+  EXPECT_EQ(node.LockDeleteError(), 0);
+  EXPECT_TRUE(dirs.SystemFiles().empty());
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ FDNRecordRef FrontDoorNode::SearchNameIndex(const char* nameKey, std::uint32_t s
     OnError(UserlistIdxOpenFailed);
     return 0;
   }
-  fdn::WorkBuffer buffer(fdn::kUserlistPageSize);
+  fdn::WorkBuffer buffer(*this, 1, fdn::kUserlistPageSize);
   if (!buffer) {
     OnError(NoMemWork);
     return 0;
@@ -163,7 +163,7 @@ int FrontDoorNode::NextNameMatch(FDNFind& find) {
     find.atEnd = 1;
     return 1;
   }
-  fdn::WorkBuffer buffer(fdn::kUserlistPageSize);
+  fdn::WorkBuffer buffer(*this, 1, fdn::kUserlistPageSize);
   if (!buffer) {
     OnError(NoMemWork);
     return 1;

@@ -135,7 +135,16 @@ const std::uint8_t* FrontDoorNode::HeldUserlistPage(std::uint32_t) { return null
 
 // --- Object -------------------------------------------------------------------------------
 
+void FrontDoorNode::LendWorkPages(std::uint8_t* nodelistPage, std::uint8_t* userlistPage) {
+  lentWork[0] = nodelistPage;
+  lentWork[1] = userlistPage;
+  lentWorkInUse[0] = lentWorkInUse[1] = false;
+}
+
+void FrontDoorNode::ForgetHeldPage() { heldStepBytes = nullptr; }
+
 void FrontDoorNode::Close() {
+  ForgetHeldPage();
   OnClose();
   nodelistIdx.Close();
   userlistIdx.Close();

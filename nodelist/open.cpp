@@ -228,6 +228,7 @@ int FrontDoorNode::Open() {
     return 0;
   }
   if (!IsClosed()) Close();
+  ForgetHeldPage();
   OnOpen();
   options = static_cast<std::uint16_t>(options & ~Closed);
   return OpenFiles();
@@ -269,6 +270,7 @@ int FrontDoorNode::OpenFiles() {
 
 std::int16_t FrontDoorNode::CreateLockFile() {
   lockCreateError = 0;
+  lockDeleteError = 0;
   if (systemDir[0] == '\0') {
     OnError(NoSystemDir);
     options = static_cast<std::uint16_t>(options | NoLockFile);
@@ -291,12 +293,14 @@ void FrontDoorNode::DeleteLockFile() {
   if (lockSlot < 0) return;
   char name[kSemaphoreNameSize];
   LockFileName(systemDir, lockSlot, taskNumber, name, sizeof name);
-  platform::DeleteFile(name);
+  lockDeleteError = platform::DeleteFile(name);
 }
 
 bool FrontDoorNode::HoldsLockFile() const { return lockSlot >= 0 && lockCreated; }
 
 int FrontDoorNode::LockCreateError() const { return lockSlot >= 0 ? lockCreateError : 0; }
+
+int FrontDoorNode::LockDeleteError() const { return lockDeleteError; }
 
 int FrontDoorNode::LockFilePath(char* out, std::size_t size) const {
   if (lockSlot < 0 || out == nullptr || size == 0) return 0;

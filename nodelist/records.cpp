@@ -9,6 +9,11 @@
 // failed) leaves the record empty and none current, so the next fetch tries again. A fetch whose
 // positioning or reading fails (a record number or text offset past the end of its file, an
 // empty read) reports BadRecord, and ErrorFile then names the data file it was read from.
+//
+// The accessors of a handle take only the field they answer: a text record's line is read and
+// the other fields are split out of lineArea when they are first asked for, so that a caller that
+// needs the sysop name alone (the export) never splits the rest. ReadRecord itself, and a fetch of
+// the reference already current, leave every field of recordArea filled.
 #include <cstdint>
 #include <cstring>
 
@@ -63,40 +68,69 @@ bool FetchNodeData(FrontDoorNode& nl, FDNFile& file, std::uint32_t record) {
   return true;
 }
 
-// The line at offset of a text file into nl.lineArea, its fields into the record area.
-bool FetchTextRecord(FrontDoorNode& nl, FDNFile& file, std::uint32_t offset) {
-  if (fdn::ReadTextLineAt(file, offset, nl.lineArea, kLineReadSize) == 0) return false;
+// The line at offset of a text file into nl.lineArea; its fields are taken by TakeTextFields.
+bool FetchTextLine(FrontDoorNode& nl, FDNFile& file, std::uint32_t offset) {
+  return fdn::ReadTextLineAt(file, offset, nl.lineArea, kLineReadSize) != 0;
+}
+
+// The fields of a text record's line, in the order of the line, and where each goes.
+struct TextField {
+  std::uint8_t bit;
+  std::size_t offset;  // in the record area; 0 for the speed, which goes to currentSpeed
+  std::size_t capacity;
+};
+constexpr TextField kTextFields[] = {
+    {FrontDoorNode::SystemField, fdn::kRecordSystemName, fdn::kSystemNameMax},
+    {FrontDoorNode::LocationField, fdn::kRecordLocation, fdn::kLocationMax},
+    {FrontDoorNode::SysopField, fdn::kRecordSysopName, fdn::kSysopNameMax},
+    {FrontDoorNode::PhoneField, fdn::kRecordPhone, fdn::kPhoneMax},
+    {FrontDoorNode::SpeedField, 0, kSpeedFieldMax},
+};
+
+// The start of the next field of a line: past the comma that ends this one, or the line's end.
+const char* SkipField(const char* text) {
+  while (*text != '\0' && *text != ',') ++text;
+  return *text == ',' ? text + 1 : text;
+}
+
+// Takes the fields of wanted from the line in nl.lineArea into the record area, and stops after
+// the last of them: the fields after it are not looked at.
+void TakeTextFields(FrontDoorNode& nl, unsigned wanted) {
   char* area = reinterpret_cast<char*>(nl.recordArea);
   const char* field = nl.lineArea;
-  field = fdn::TakeField(field, area + fdn::kRecordSystemName, fdn::kSystemNameMax);
-  field = fdn::TakeField(field, area + fdn::kRecordLocation, fdn::kLocationMax);
-  field = fdn::TakeField(field, area + fdn::kRecordSysopName, fdn::kSysopNameMax);
-  field = fdn::TakeField(field, area + fdn::kRecordPhone, fdn::kPhoneMax);
-  char speed[kSpeedFieldMax + 1];
-  fdn::TakeField(field, speed, kSpeedFieldMax);
-  nl.currentSpeed = fdn::ReadDecimal(speed);
-  return true;
+  for (const TextField& f : kTextFields) {
+    if (wanted == 0) return;
+    if ((wanted & f.bit) == 0) {
+      field = SkipField(field);
+      continue;
+    }
+    wanted &= ~unsigned{f.bit};
+    if (f.offset != 0) {
+      field = fdn::TakeField(field, area + f.offset, f.capacity);
+      continue;
+    }
+    char speed[kSpeedFieldMax + 1];
+    field = fdn::TakeField(field, speed, f.capacity);
+    nl.currentSpeed = fdn::ReadDecimal(speed);
+  }
 }
 
-// Makes the handle's record current; false (error 29 reported) when there is no open nodelist.
-bool MakeCurrent(FrontDoorNode& nl, const FDNFind& find) {
+// The text at offset of the handle's record (the field of bit), or null (error 29 reported) when
+// there is no open nodelist.
+const char* RecordText(FrontDoorNode& nl, const FDNFind& find, unsigned bit, std::size_t offset) {
   if (nl.IsClosed() || nl.recordArea == nullptr) {
     nl.OnError(FrontDoorNode::NodelistClosed);
-    return false;
+    return nullptr;
   }
-  nl.ReadRecord(find.recordRef);
-  return true;
-}
-
-// The text at offset of the handle's record, or null.
-const char* RecordText(FrontDoorNode& nl, const FDNFind& find, std::size_t offset) {
-  if (!MakeCurrent(nl, find)) return nullptr;
+  nl.ReadRecordFields(find.recordRef, bit);
   return reinterpret_cast<const char*>(nl.recordArea + offset);
 }
 
 }  // namespace
 
-const char* FrontDoorNode::ReadRecord(FDNRecordRef ref) {
+const char* FrontDoorNode::ReadRecord(FDNRecordRef ref) { return ReadRecordFields(ref, AllFields); }
+
+const char* FrontDoorNode::ReadRecordFields(FDNRecordRef ref, unsigned fields) {
   if (IsClosed() || recordArea == nullptr) {
     OnError(NodelistClosed);
     return nullptr;
@@ -105,7 +139,15 @@ const char* FrontDoorNode::ReadRecord(FDNRecordRef ref) {
     ResetRecord();
     return nullptr;
   }
-  if (ref == currentRef) return nullptr;
+  if (ref == currentRef) {
+    // The line is in lineArea; only fields not yet taken from it are taken now.
+    const unsigned missing = fields & ~unsigned{takenFields};
+    if (missing != 0 && takenRef == ref) {
+      TakeTextFields(*this, missing);
+      takenFields = static_cast<std::uint8_t>(takenFields | missing);
+    }
+    return nullptr;
+  }
   const int slot = SlotOfRef(ref);
   if (slot < 0) {
     badRecordFile = nullptr;
@@ -122,10 +164,17 @@ const char* FrontDoorNode::ReadRecord(FDNRecordRef ref) {
     return lineArea;
   }
   const std::uint32_t position = ref & fdn::kRefPositionMask;
-  const bool fetched = slot == NodeFdaSlot ? FetchNodeData(*this, file, position)
-                                           : FetchTextRecord(*this, file, position);
+  const bool binary = slot == NodeFdaSlot;
+  const bool fetched =
+      binary ? FetchNodeData(*this, file, position) : FetchTextLine(*this, file, position);
   if (fetched) {
     currentRef = ref;
+    takenRef = ref;
+    takenFields = AllFields;
+    if (!binary) {
+      TakeTextFields(*this, fields & AllFields);
+      takenFields = static_cast<std::uint8_t>(fields & AllFields);
+    }
   } else {
     badRecordFile = &file;
     OnError(BadRecord);
@@ -142,24 +191,24 @@ const char* FrontDoorNode::ReadRecord(FDNRecordRef ref) {
 const char* FrontDoorNode::RecordLine(FDNFind& find) { return ReadRecord(find.recordRef); }
 
 const char* FrontDoorNode::SystemName(FDNFind& find) {
-  return RecordText(*this, find, fdn::kRecordSystemName);
+  return RecordText(*this, find, SystemField, fdn::kRecordSystemName);
 }
 
 const char* FrontDoorNode::Location(FDNFind& find) {
-  return RecordText(*this, find, fdn::kRecordLocation);
+  return RecordText(*this, find, LocationField, fdn::kRecordLocation);
 }
 
 const char* FrontDoorNode::SysopName(FDNFind& find) {
-  return RecordText(*this, find, fdn::kRecordSysopName);
+  return RecordText(*this, find, SysopField, fdn::kRecordSysopName);
 }
 
 // A closed nodelist gives no phone number and no error.
 const char* FrontDoorNode::Phone(FDNFind& find) {
   if (IsClosed()) return nullptr;
-  return RecordText(*this, find, fdn::kRecordPhone);
+  return RecordText(*this, find, PhoneField, fdn::kRecordPhone);
 }
 
 std::int32_t FrontDoorNode::Speed(FDNFind& find) {
-  if (!MakeCurrent(*this, find)) return 0;
+  if (RecordText(*this, find, SpeedField, 0) == nullptr) return 0;
   return currentSpeed;
 }

@@ -173,6 +173,56 @@ TEST_F(RecordsTest, CurrentRecordIsReadOnce) {
   EXPECT_STREQ(raw.SysopName(), "Joe Sysop");
 }
 
+// An accessor takes only its own field of a text record: the others stay as they were until they
+// are asked for, and are then taken from the line already read (its file gone meanwhile), as is
+// every field when ReadRecord is asked for the current record.
+TEST_F(RecordsTest, AnAccessorTakesOnlyItsFieldOfATextRecord) {
+  Write();
+  struct Case {
+    std::size_t system;
+    const char* file;
+    Expected expected;
+  };
+  const std::vector<Case> cases = {
+      {0, "NODELIST.001", {"Sys Name", "Some Town", "Joe Sysop", "1-234-567", 9600}},
+      {2, "FDNET.PVT", {"Net System", "Some Town", "Net Sysop", "-Unpublished-", 2400}},
+      {3, "FDPOINT.PVT", {"Point System", "Some Town", "Point Sysop", "-Unpublished-", 19200}},
+  };
+  const auto text = [](FrontDoorNode& node, std::size_t offset) {
+    return std::string(reinterpret_cast<const char*>(node.recordArea + offset));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (bool whole : {false, true}) {
+      auto node = OpenNode(kAllOnDemand);
+      FDNFind find = Handle(*node, refs[c.system]);
+      EXPECT_STREQ(find.SysopName(), c.expected.sysop);
+      EXPECT_EQ(text(*node, fdn::kRecordSystemName), "");
+      EXPECT_EQ(text(*node, fdn::kRecordLocation), "");
+      EXPECT_EQ(text(*node, fdn::kRecordPhone), "");
+      EXPECT_EQ(node->currentSpeed, 0);
+      std::filesystem::rename(File(c.file), File("GONE.TXT"));
+      if (whole) {
+        EXPECT_EQ(node->ReadRecord(refs[c.system]), nullptr);  // current: nothing is read
+        EXPECT_EQ(text(*node, fdn::kRecordSystemName), c.expected.systemName);
+        EXPECT_EQ(text(*node, fdn::kRecordLocation), c.expected.location);
+        EXPECT_EQ(text(*node, fdn::kRecordPhone), c.expected.phone);
+        EXPECT_EQ(node->currentSpeed, c.expected.speed);
+      }
+      EXPECT_EQ(find.Speed(), c.expected.speed);
+      EXPECT_STREQ(find.Phone(), c.expected.phone);
+      EXPECT_STREQ(find.SystemName(), c.expected.systemName);
+      EXPECT_STREQ(find.Location(), c.expected.location);
+      EXPECT_STREQ(find.SysopName(), c.expected.sysop);
+      EXPECT_EQ(node->GetError(), 0);
+      std::filesystem::rename(File("GONE.TXT"), File(c.file));
+    }
+  }
+  FrontDoorNode closed;
+  EXPECT_EQ(closed.ReadRecordFields(refs[0], FrontDoorNode::SysopField), nullptr);
+  EXPECT_EQ(closed.GetError(), FrontDoorNode::NodelistClosed);
+}
+
 TEST_F(RecordsTest, NoRecordReferencesEmptyTheRecord) {
   Write();
   auto node = OpenNode();

@@ -18,11 +18,48 @@
 
 namespace fdn {
 
-// One page buffer for the length of one operation.
+// What the searches keep in the nodelist object between and during their operations: the work
+// pages a derived class lends, and the page an address search stood on in held memory.
+struct SearchAccess {
+  static std::uint8_t*& LentPage(FrontDoorNode& node, int index) { return node.lentWork[index]; }
+  static bool& LentInUse(FrontDoorNode& node, int index) { return node.lentWorkInUse[index]; }
+
+  // The held bytes of NODELIST.FDX page number, when the last page fetch answered them in held
+  // memory: a step of a handle on that page reads them again without a fetch.
+  static const std::uint8_t* HeldStep(const FrontDoorNode& node, std::uint32_t number) {
+    return node.heldStepBytes != nullptr && node.heldStepPage == number ? node.heldStepBytes
+                                                                         : nullptr;
+  }
+  static void KeepHeldStep(FrontDoorNode& node, std::uint32_t number, const std::uint8_t* bytes) {
+    node.heldStepBytes = bytes;
+    node.heldStepPage = number;
+  }
+};
+
+// One page buffer for the length of one operation: the page the object lends for its index
+// (0 NODELIST.FDX, 1 USERLIST.FDX) when it lends one and no other operation uses it, else one
+// taken for the operation.
 class WorkBuffer {
  public:
   explicit WorkBuffer(std::size_t size) : data_(AllocateBuffer(size)), size_(size) {}
-  ~WorkBuffer() { FreeBuffer(data_); }
+  WorkBuffer(FrontDoorNode& node, int index, std::size_t size) : size_(size) {
+    std::uint8_t* lent = SearchAccess::LentPage(node, index);
+    bool& inUse = SearchAccess::LentInUse(node, index);
+    if (lent != nullptr && !inUse) {
+      inUse = true;
+      data_ = lent;
+      lentFrom_ = &inUse;
+      return;
+    }
+    data_ = AllocateBuffer(size);
+  }
+  ~WorkBuffer() {
+    if (lentFrom_ != nullptr) {
+      *lentFrom_ = false;
+      return;
+    }
+    FreeBuffer(data_);
+  }
   WorkBuffer(const WorkBuffer&) = delete;
   WorkBuffer& operator=(const WorkBuffer&) = delete;
 
@@ -31,8 +68,9 @@ class WorkBuffer {
   std::size_t size() const { return size_; }
 
  private:
-  std::uint8_t* data_;
+  std::uint8_t* data_ = nullptr;
   std::size_t size_;
+  bool* lentFrom_ = nullptr;  // the in-use flag of the lent page, when data_ is one
 };
 
 // Opens an index file for one operation when the object keeps it closed between operations, and

@@ -35,7 +35,11 @@ std::string Formatted(const char* format, unsigned value) {
 
 std::string MacroValue(const std::string& name, const char* systemPath, const EnvLookup& env) {
   if (SameName(name, "SYSPATH")) return systemPath;
-  if (SameName(name, "PADTASK")) return Formatted("%03u", ReadDecimalLow16(env("TASK")));
+  if (SameName(name, "PADTASK")) {
+    std::int16_t task = 0;
+    ReadTaskNumber(env("TASK"), task);  // the number the task lock file is named by
+    return Formatted("%03u", static_cast<unsigned>(task));
+  }
   if (SameName(name, "YYYY")) return Formatted("%u", static_cast<unsigned>(platform::Today().year));
   if (SameName(name, "YY")) {
     return Formatted("%02u", static_cast<unsigned>(platform::Today().year - 1900));

@@ -2,8 +2,9 @@
 // with an open-file-description write lock for as long as it is written, synced to the disk and
 // renamed over the target, which rename(2) does atomically within one directory.
 //
-// Taking over a temporary file: the lock is taken on whatever file holds the temporary name at
-// the moment of the open. When the process that held it has just renamed it into place or
+// The temporary file is created exclusively, so a failure right after its creation deletes a
+// file that is this process's own. Taking over a temporary file that was there before: the
+// lock is taken on whatever file holds the temporary name at the moment of the open. When the process that held it has just renamed it into place or
 // deleted it, the lock is granted on a file that no longer has that name; the name is therefore
 // checked again after the lock, and the open retried on a fresh file.
 #include <fcntl.h>
@@ -103,31 +104,71 @@ int LockForWriting(int fd) {
   return (errno == EAGAIN || errno == EACCES) ? EBUSY : errno;
 }
 
+// True when no process holds a lock on the file of fd.
+bool NobodyHolds(int fd) {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_OFD_GETLK, &lock) != 0) return false;
+  return lock.l_type == F_UNLCK;
+}
+
+// Locks the temporary file this process has just created (O_EXCL) at path. Only a process that
+// holds a temporary file's lock renames or deletes it, so the name stays this file's once the
+// lock is held. A failed lock deletes the file unless another process took it in the meantime
+// (EBUSY, or a lock of its own seen): it is that process's now.
+int LockCreated(const std::string& path, int fd) {
+  const int error = LockForWriting(fd);
+  if (error == 0) return 0;
+  if (error != EBUSY && NobodyHolds(fd)) unlink(path.c_str());
+  close(fd);
+  return Fail(error);
+}
+
+// Takes over a temporary file that was there before (a killed run's, or one that another
+// process is writing) through fd, opened at path. 0 when it is this process's, locked and
+// empty; EAGAIN when the name went to another file meanwhile (try again); any other error when
+// it cannot be taken. A file this process did not create is deleted only once it holds the lock
+// and the name is checked to be that file.
+int TakeOver(const std::string& path, int fd) {
+  struct stat opened {};
+  int error = fstat(fd, &opened) != 0 ? errno : 0;
+  if (error == 0 && !S_ISREG(opened.st_mode)) error = EEXIST;
+  if (error == 0) error = LockForWriting(fd);
+  if (error != 0) {
+    close(fd);
+    return Fail(error);
+  }
+  struct stat named {};
+  if (stat(path.c_str(), &named) != 0 || !SameFile(named, opened)) {
+    close(fd);  // renamed or deleted by the process that held it
+    return Fail(EAGAIN);
+  }
+  if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
+    error = errno;
+    unlink(path.c_str());
+    close(fd);
+    return Fail(error);
+  }
+  return 0;
+}
+
 // Opens the temporary file, locked and empty, into fd. EBUSY when another process holds it.
+// No failure leaves a file behind that this process created.
 int OpenTemporary(const std::string& path, int& fd) {
   for (int attempt = 0; attempt < kTakeOverTries; ++attempt) {
+    // O_EXCL: a new file is this process's own from its creation, and no link is followed.
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return LockCreated(path, fd);
+    if (errno != EEXIST) return Fail(errno);
     // O_NONBLOCK: a FIFO of that name must not hold the open; O_NOFOLLOW: nor a link lead away.
-    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return Fail(errno);
-    struct stat opened {};
-    int error = fstat(fd, &opened) != 0 ? errno : 0;
-    if (error == 0 && !S_ISREG(opened.st_mode)) error = EEXIST;
-    if (error == 0) error = LockForWriting(fd);
-    if (error != 0) {
-      close(fd);
-      return Fail(error);
+    fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;  // deleted meanwhile: create it afresh
+      return Fail(errno);
     }
-    struct stat named {};
-    if (stat(path.c_str(), &named) == 0 && SameFile(named, opened)) {
-      if (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0) {
-        error = errno;
-        unlink(path.c_str());
-        close(fd);
-        return Fail(error);
-      }
-      return 0;
-    }
-    close(fd);  // renamed or deleted by the process that held it: try a fresh file
+    const int error = TakeOver(path, fd);
+    if (error != EAGAIN) return error;
   }
   return Fail(EBUSY);
 }
@@ -146,7 +187,9 @@ void KeepAttributes(int fd, const struct stat* existing) {
     return;
   }
   if (existing->st_uid != geteuid() || existing->st_gid != getegid()) {
-    (void)fchown(fd, existing->st_uid, existing->st_gid);
+    if (fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+      // Only a privileged process may give a file away; the list is written regardless.
+    }
   }
   (void)fchmod(fd, existing->st_mode & 07777);
 }

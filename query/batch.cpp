@@ -108,9 +108,7 @@ class LineReply : public Reply {
                    error.Message(),
                kNodelistFailed);
   }
-  int Refused(const std::string& problem) {
-    return Say(json_ ? problem : problem + " (see kestrel-query --help)", kUsage);
-  }
+  int Refused(const std::string& problem) { return Say(problem, kUsage); }
 
  private:
   int Say(const std::string& message, int status) {

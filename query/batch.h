@@ -19,8 +19,11 @@
 // empty line; standard output is flushed after it, so that a script can keep kestrel-query as a
 // co-process and read one answer per command. The answer of a line that finds something is what
 // the command prints when run alone: text, or with --json its JSON objects, one a line. A line
-// that finds nothing, or that is refused, answers with one line instead:
-//   text:  "kestrel-query: " and the message the command run alone writes on the error stream;
+// that finds nothing, or that is refused, answers with one line instead (after the entries a walk
+// printed before a damaged page stopped it):
+//   text:  "kestrel-query: " and the message the command run alone writes on the error stream,
+//          on one line: a usage problem without the hint that follows it, a nodelist error with
+//          its two lines joined;
 //   JSON:  {"error":"MESSAGE","exit":N}, N being the status the command run alone exits with.
 // The batch's own exit status is the highest status of its lines: 0 when every line found what
 // it asked (or there were none), 1 when one found nothing, 2 when one was refused, 11 when the

@@ -1,6 +1,7 @@
 #include "query/output.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -53,9 +54,17 @@ std::string Printer::Text(const std::string& stored) const {
   return BytesAsCharacters(stored);
 }
 
+void Printer::Check(bool written) {
+  if (written || failed_) return;
+  failed_ = true;
+  error_ = errno != 0 ? errno : EIO;
+}
+
 void Printer::Line(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), out_);
-  std::fputc('\n', out_);
+  if (failed_) return;  // the answer is broken off: nothing after the failure is written
+  errno = 0;
+  Check(std::fwrite(text.data(), 1, text.size(), out_) == text.size() &&
+        std::fputc('\n', out_) != EOF);
 }
 
 void Printer::Record(const kestrel::Node& node,
@@ -127,7 +136,18 @@ void Printer::Finish() {
     Line(line);
   }
   rows_.clear();
-  std::fflush(out_);
+  if (failed_) return;
+  errno = 0;
+  Check(std::fflush(out_) == 0);
+}
+
+int CloseOutput(std::FILE* out) {
+  errno = 0;
+  int error = 0;
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) error = errno != 0 ? errno : EIO;
+  errno = 0;
+  if (std::fclose(out) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  return error;
 }
 
 }  // namespace query

@@ -29,7 +29,13 @@ class Printer {
   void Dialled(const std::string& number, const kestrel::Dialling& dialling);
   void Finish();
 
+  // True once a write to the output failed (a full device, a closed pipe); the answer is then
+  // incomplete. error() is the system's error number of the first failure.
+  bool failed() const { return failed_; }
+  int error() const { return error_; }
+
  private:
+  void Check(bool written);
   std::string Text(const std::string& stored) const;
   void Line(const std::string& text);
 
@@ -38,6 +44,12 @@ class Printer {
   bool raw_;
   int codePage_;
   std::vector<std::vector<std::string>> rows_;
+  bool failed_ = false;
+  int error_ = 0;
 };
+
+// Flushes and closes out once the answer is complete. Returns 0, or the system's error number
+// of the failed write, flush or close (EIO when the stream gives none).
+int CloseOutput(std::FILE* out);
 
 }  // namespace query

@@ -1,5 +1,6 @@
 // One run of kestrel-query: the command line, finding and opening the nodelist, the command and
-// its exit status (0 found, 1 nothing found, 2 usage error, 11 nodelist not opened or damaged).
+// its exit status (0 found, 1 nothing found, 2 usage error, 3 the answer could not be written,
+// 11 nodelist not opened or damaged).
 #include "query/run.h"
 
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "app/environment.h"
+#include "app/lock_notice.h"
 #include "app/nodelist_error.h"
 #include "app/report.h"
 #include <kestrel/nodelist/cached_node.h>
@@ -26,8 +28,10 @@
 namespace query {
 namespace {
 
+constexpr int kOutputFailed = 3;
+
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "kestrel-query: %s (see kestrel-query --help)\n", problem.c_str());
+  std::fprintf(stderr, "kestrel-query: %s\nTry 'kestrel-query --help'\n", problem.c_str());
   return kUsage;
 }
 
@@ -99,6 +103,7 @@ int Walked(kestrel::Nodelist& nl, kestrel::Walk walk, Printer& printer, Reply& r
       printer.Entry(node, nullptr);
     }
     ++count;
+    if (printer.failed()) break;  // nobody reads the rest
   }
   printer.Finish();
   return count > 0 ? kFound : reply.Nothing(nothing);
@@ -253,6 +258,9 @@ int OpenAndRun(const Options& o, std::uint16_t onDemand,
   options.onDemand = onDemand;
   options.pageCacheBytes = FDNCachedNode::kDefaultBudget;
   options.task = TaskFromEnvironment();
+  if (const std::string notice = TaskNotice(); !notice.empty()) {
+    std::fprintf(stderr, "kestrel-query: %s\n", notice.c_str());
+  }
   options.lockFile = !o.noLock;
   options.environment = Env;
   options.drives = platform::DriveMapFrom(Env);
@@ -278,16 +286,32 @@ int OpenAndRun(const Options& o, std::uint16_t onDemand,
   }
   if (!*opened) return OpenFailed(opened->error(), nodelistDir, systemDir);
   const int status = use(**opened);
-  // Held again while the lock file is forgotten and deleted.
-  const platform::StopSignalHold hold;
-  app::ForgetLockFileWhenStopped();
+  std::string lockFile;
+  {
+    // Held again while the lock file is forgotten and deleted.
+    const platform::StopSignalHold hold;
+    app::ForgetLockFileWhenStopped();
+    lockFile = HeldLockFile((*opened)->classic());
+    (*opened)->classic().Close();
+  }
+  ShowLockDeleteNotice(stderr, (*opened)->classic(), lockFile, "kestrel-query: ", "\n");
   opened.reset();
   return status;
 }
 
-}  // namespace
+// A write failure of the answer replaces a status that says what was found; a failure status of
+// its own (usage, nodelist) stands.
+int FailedOutput(int status, int error) {
+  static bool told = false;  // once: the close after a failed write fails again
+  if (!told) {
+    std::fprintf(stderr, "kestrel-query: cannot write the answer to standard output: %s\n",
+                 platform::ErrorText(error));
+  }
+  told = true;
+  return status == kFound || status == kNothing ? kOutputFailed : status;
+}
 
-int Run(int argc, char** argv) {
+int RunCommand(int argc, char** argv) {
   Options o;
   std::string problem;
   if (!ParseOptions(argc, argv, o, problem)) return UsageError(problem);
@@ -326,10 +350,19 @@ int Run(int argc, char** argv) {
   const std::optional<Request> request = Prepare(o, codePage, problem);
   if (!request) return UsageError(problem);
   Printer printer(stdout, o.json, o.raw, codePage);
-  return OpenAndRun(o, request->onDemand, [&](kestrel::Nodelist& nodelist) {
+  const int status = OpenAndRun(o, request->onDemand, [&](kestrel::Nodelist& nodelist) {
     ConsoleReply reply;
     return RunRequest(*request, nodelist, printer, reply);
   });
+  return printer.failed() ? FailedOutput(status, printer.error()) : status;
+}
+
+}  // namespace
+
+int Run(int argc, char** argv) {
+  const int status = RunCommand(argc, argv);
+  if (const int error = CloseOutput(stdout); error != 0) return FailedOutput(status, error);
+  return status;
 }
 
 }  // namespace query

@@ -395,8 +395,9 @@ TEST(KestrelRun, TaskNumberNamesTheLockFileWhileTheRunLasts) {
     const char* lockFile;
   } cases[] = {{nullptr, "FDNODE0.BSY"},
                {"7", "FDNODE0.7"},
-               {" 12xyz", "FDNODE0.12"},
-               {"65543", "FDNODE0.7"}};
+               {"32767", "FDNODE0.32767"},
+               {" 12xyz", "FDNODE0.BSY"},
+               {"65543", "FDNODE0.BSY"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.task ? c.task : "unset");
     kestrel_test::Feed feed(world.Path(""));

@@ -154,8 +154,6 @@ std::vector<ExportCase> ExportCases() {
        kAlphaBeta + kGammaDelta, "\nSystem Address          2:250/101.5; subdomain east", 2},
       {"LeadingZeroInNet", AlphaAndGamma(Source::Raw), "System 2:0250/101 east",
        kAlphaBeta + kGammaDelta, "\nSystem Address           2:0250/101; subdomain east", 2},
-      {"NumbersTakenAsTheirLow16Bits", AlphaAndGamma(Source::Raw), "System 2:65786/101 east",
-       kAlphaBeta + kGammaDelta, "\nSystem Address          2:65786/101; subdomain east", 2},
       {"TwoWordSubdomain", {Sys({2, 250, 101, 1}, "Alpha_Beta")}, "System 2:250/101 east side",
        "USER            alpha.beta@east side  2:250/101.1  Alpha Beta\r\n",
        "\nSystem Address            2:250/101; subdomain east side", 1},
@@ -268,7 +266,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"OnlyBlanksAfterAddress", "2:250/101   ",
                     "\nSystem line without a subdomain, skipped: "},
         RefusedCase{"NoColon", "250/101 east", "\nSystem address is not zone:net/node, skipped: "},
-        RefusedCase{"NoSlash", "2:250 east", "\nSystem address is not zone:net/node, skipped: "}),
+        RefusedCase{"NoSlash", "2:250 east", "\nSystem address is not zone:net/node, skipped: "},
+        RefusedCase{"TextAfterTheNode", "2:250/101junk x",
+                    "\nSystem address is not zone:net/node, skipped: "},
+        RefusedCase{"NegativeNode", "2:250/-101 east",
+                    "\nSystem address is not zone:net/node, skipped: "},
+        RefusedCase{"ZoneAbove65535", "65538:250/101 wrapped",
+                    "\nSystem address has a number above 65535, skipped: "},
+        RefusedCase{"NetAbove65535", "2:65786/101 east",
+                    "\nSystem address has a number above 65535, skipped: "},
+        RefusedCase{"ZoneOf70000", "70000:1/1 east",
+                    "\nSystem address has a number above 65535, skipped: "}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ExportRun, LockFileIsGoneAfterTheRun) {

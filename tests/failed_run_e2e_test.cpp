@@ -378,22 +378,26 @@ TEST(LockNotice, RunsWithoutALockFileSaySo) {
   EXPECT_EQ(site.Leftovers().size(), 256u);
 }
 
-// A point whose record has no sysop name gets no USER line and is not counted.
+// A point whose record has no sysop name gets no USER line and is not counted; a name of
+// underscores alone reads as blanks and is no name either.
 TEST(ExportNotice, APointWithoutASysopNameIsSkipped) {
-  std::vector<System> systems = Points();
-  systems[2].sysop = "";  // 2:250/101.2
-  Site site(systems);
-  site.WriteConfig("System 2:250/101 east\n");
-  const Result r = site.Run();
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(site.Outbound(),
-            "USER               point.1@east  2:250/101.1  Point 1\r\n"
-            "USER               point.3@east  2:250/101.3  Point 3\r\n");
-  EXPECT_NE(r.out.find("\nSystem Address            2:250/101; subdomain east"
-                       "\nPoint 2:250/101.2 has no sysop name, skipped"
-                       "\n\nProcessed 2 systems to USERS.TXT"),
-            std::string::npos)
-      << r.out;
+  for (const char* sysop : {"", "_", "___"}) {
+    std::vector<System> systems = Points();
+    systems[2].sysop = sysop;  // 2:250/101.2
+    Site site(systems);
+    site.WriteConfig("System 2:250/101 east\n");
+    const Result r = site.Run();
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(site.Outbound(),
+              "USER               point.1@east  2:250/101.1  Point 1\r\n"
+              "USER               point.3@east  2:250/101.3  Point 3\r\n")
+        << sysop;
+    EXPECT_NE(r.out.find("\nSystem Address            2:250/101; subdomain east"
+                         "\nPoint 2:250/101.2 has no sysop name, skipped"
+                         "\n\nProcessed 2 systems to USERS.TXT"),
+              std::string::npos)
+        << sysop << r.out;
+  }
 }
 
 // The /CONFIG value is looked up as typed first, then regardless of letter case.
@@ -468,6 +472,210 @@ TEST(CommandLine, VersionPrintsTheBannerAndHelpTheUsage) {
   r = site.RunWith("--help");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("\nCommand line arguments:\n"), std::string::npos);
+}
+
+// A configuration file that cannot be read to its end fails the run with status 3, naming the
+// file and the reason; what was read of it must not stand for the whole, so the earlier list
+// stays. (Linux's /proc/self/mem opens as a file and fails its first read.)
+TEST(Configuration, AReadErrorFailsTheRunAndKeepsTheEarlierList) {
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "a directory and /proc are POSIX ones";
+  Site site;
+  fs::create_directories(site.Path("DIR.CFG"));
+  struct Case {
+    const char* config;
+    std::string err;
+  } cases[] = {
+      {"DIR.CFG", "Could not open config file: Is a directory\n"},
+      {"/proc/self/mem", "Could not read config file /proc/self/mem: Input/output error\n"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.config) == "/proc/self/mem" && !fs::exists("/proc/self/mem")) continue;
+    const Result r = site.Run(c.config);
+    EXPECT_EQ(r.status, 3) << c.config;
+    EXPECT_EQ(r.err, c.err) << c.config;
+    EXPECT_EQ(r.out.find("Processed"), std::string::npos) << c.config << r.out;
+    EXPECT_EQ(site.Outbound(), kEarlierList) << c.config;
+    EXPECT_TRUE(site.Leftovers().empty()) << c.config;
+  }
+}
+
+// A configuration file saved with a byte-order mark keeps its first line.
+TEST(Configuration, AByteOrderMarkIsSkipped) {
+  Site site;
+  fdtest::WriteFile(site.Path("K.CFG"),
+                    std::string("\xEF\xBB\xBFOutbound USERS.TXT\r\nSystem 2:250/101 east\r\n"));
+  const Result r = site.Run();
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(site.Outbound(), kPoints101);
+}
+
+// Runs kestrel in the site's directory with FD and the given variables set.
+Result RunWithVariables(const Site& site, std::map<std::string, std::string> variables) {
+  variables["FD"] = site.Path("fd");
+  kestrel_test::TempDir io;
+  return e2e::RunProgram({KESTREL_BINARY, "/CONFIG:K.CFG"}, site.Path(""), io.path(),
+                         std::move(variables));
+}
+
+// A TASK that is not a task number is named with the number used instead: task 0, whose lock
+// file is FDNODEs.BSY; the run goes on.
+TEST(Environment, ATaskThatIsNotATaskNumberGetsANotice) {
+  Site site;
+  site.WriteConfig("System 2:250/101 east\n");
+  for (const char* task : {"70000", "-1", "abc", "3x", " 3", "32768"}) {
+    const Result r = RunWithVariables(site, {{"TASK", task}});
+    EXPECT_EQ(r.status, 0) << task << r.out;
+    EXPECT_NE(r.out.find(std::string("\nTASK=") + task +
+                         " is not a task number from 0 to 32767: task 0 is used\n"),
+              std::string::npos)
+        << task << r.out;
+    EXPECT_EQ(site.Outbound(), kPoints101) << task;
+    EXPECT_TRUE(site.Leftovers().empty()) << task;
+  }
+  const Result r = RunWithVariables(site, {{"TASK", "32767"}});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("TASK="), std::string::npos) << r.out;
+}
+
+// A code page the tool does not know is refused before anything is read or written, as
+// kestrel-query refuses it.
+TEST(Environment, AnUnknownCodePageIsRefused) {
+  Site site;
+  site.WriteConfig("System 2:250/101 east\n");
+  for (const char* codePage : {"1252", "abc", "-850", "65001"}) {
+    const Result r = RunWithVariables(site, {{"KESTREL_CODEPAGE", codePage}});
+    EXPECT_EQ(r.status, 2) << codePage;
+    EXPECT_TRUE(r.out.ends_with(std::string("\nKESTREL_CODEPAGE=") + codePage +
+                                " is not 437, 850 or 866"))
+        << codePage << r.out;
+    EXPECT_EQ(site.Outbound(), kEarlierList) << codePage;
+    EXPECT_TRUE(site.Leftovers().empty()) << codePage;
+  }
+  for (const char* codePage : {"437", "850", "866", ""}) {
+    const Result r = RunWithVariables(site, {{"KESTREL_CODEPAGE", codePage}});
+    EXPECT_EQ(r.status, 0) << codePage << r.out;
+    EXPECT_EQ(site.Outbound(), kPoints101) << codePage;
+  }
+}
+
+// Every system call on the temporary outbound file made to fail in turn, as strace injects it:
+// each run either fails and leaves the earlier list, or succeeds with the new one; none leaves
+// the temporary file behind. (Skipped where strace cannot trace.)
+TEST(Replacement, AFailedCallOnTheTemporaryFileLeavesNothingBehind) {
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "strace is a Linux tool";
+  if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not available here";
+  }
+  Site site;
+  site.WriteConfig("System 2:250/101 east\n");
+  const std::string temporary = site.Path(kTemporary);
+  int failedRuns = 0;
+  // Without a temporary file, and with one that a killed run left (taken over, not created: a
+  // failure may leave it as it was, but never one of this run's making).
+  const char* calls[] = {"openat", "fcntl", "fstat",  "newfstatat", "ftruncate", "fchmod",
+                         "fchown", "write", "fsync", "rename",     "unlink",    "close"};
+  for (const bool stale : {false, true}) {
+    for (const char* call : calls) {
+      for (int when = 1; when <= 20; ++when) {
+        fdtest::WriteFile(site.Path("USERS.TXT"), kEarlierList);
+        if (stale) fdtest::WriteFile(temporary, std::string("left by a killed run"));
+        // The file by both names it is used by: the full one, and as the run spells it.
+        const std::string strace = "strace -f -qq -o /dev/null -P " + Quote(temporary) +
+                                   " -P " + kTemporary + " -e inject=" + call +
+                                   ":error=EIO:when=" + std::to_string(when) + " ";
+        const std::string command = "cd " + Quote(site.Path("")) + " && " + strace + "env -i FD=" +
+                                    Quote(site.Path("fd")) + " " + Quote(KESTREL_BINARY) +
+                                    " /CONFIG:K.CFG >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        const std::string label =
+            std::string(stale ? "stale, " : "") + call + " #" + std::to_string(when);
+        if (status != 0) {
+          ++failedRuns;
+          EXPECT_EQ(site.Outbound(), kEarlierList) << label;
+        } else {
+          EXPECT_EQ(site.Outbound(), kPoints101) << label;
+        }
+        const std::vector<std::string> left = site.Leftovers();
+        if (stale && status != 0 && left == std::vector<std::string>{kTemporary}) {
+          EXPECT_EQ(ReadText(temporary), "left by a killed run") << label;
+        } else {
+          EXPECT_TRUE(left.empty()) << label;
+        }
+        fs::remove(temporary);
+        if (status == 0) break;  // past the last such call
+      }
+    }
+  }
+  EXPECT_GT(failedRuns, 5);
+}
+
+// A task lock file that cannot be deleted at the end of the run is named with the reason; the
+// run itself went well. The run is held at its configuration while the lock file is made
+// undeletable: a directory in its place, or (for a user bound by permissions) a semaphore
+// directory made read-only.
+TEST(LockNotice, ALockFileThatCannotBeDeletedIsNamed) {
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "the run is held by a FIFO and a POSIX shell";
+  struct Case {
+    const char* label;
+    const char* change;  // sh, while the run is held
+    const char* undo;    // sh, after it
+    const char* reason;
+  } cases[] = {
+      {"a directory in its place", "rm sem/FDNODE0.BSY && mkdir -p sem/FDNODE0.BSY/x; ",
+       "rm -r sem/FDNODE0.BSY; ", "Is a directory"},
+      {"a read-only directory", "chmod 555 sem; ", "chmod 755 sem; rm -f sem/FDNODE0.BSY; ",
+       "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    Site site;
+    if (std::string(c.reason) == "Permission denied" && site.Script("mkdir -p p && chmod 555 p && touch p/x 2>/dev/null")) {
+      continue;  // permissions do not bind this user (root)
+    }
+    const std::string script = HoldRun(site, "Outbound USERS.TXT\nSystem 2:250/101 east\n") +
+                               c.change + kEndHeldRun + "; ls sem >locks.seen; " + c.undo;
+    ASSERT_TRUE(site.Script(script)) << c.label;
+    EXPECT_EQ(ReadText(site.Path("held.rc")), "0\n") << c.label;
+    EXPECT_EQ(ReadText(site.Path("locks.seen")), "FDNODE0.BSY\n") << c.label;
+    const std::string out = e2e::ReadConsoleText(site.Path("held.out"));
+    EXPECT_TRUE(out.ends_with("\n\nProcessed 3 systems to USERS.TXT\nTask lock file " +
+                              site.Path("sem/") + "\\FDNODE0.BSY cannot be deleted: " + c.reason))
+        << c.label << out;
+    EXPECT_EQ(site.Outbound(), kPoints101) << c.label;
+  }
+}
+
+// A read error at any read of the configuration file, as strace injects it, ends the run with
+// status 3 and the earlier list; the file is long enough to take several reads, the last one
+// the read that finds its end. (Skipped where strace cannot trace.)
+TEST(Configuration, AReadErrorAtAnyReadKeepsTheEarlierList) {
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "strace is a Linux tool";
+  if (std::system("strace -f -qq -o /dev/null true >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "strace is not available here";
+  }
+  Site site;
+  std::string systems;
+  for (int i = 0; i < 400; ++i) systems += "System 2:250/101 east\n";  // some 9 KB
+  site.WriteConfig(systems);
+  int failed = 0;
+  for (int when = 1; when <= 10; ++when) {
+    const std::string command =
+        "cd " + Quote(site.Path("")) + " && strace -f -qq -o /dev/null -P K.CFG -e inject=read:" +
+        "error=EIO:when=" + std::to_string(when) + " env -i FD=" + Quote(site.Path("fd")) + " " +
+        Quote(KESTREL_BINARY) + " /CONFIG:K.CFG >out 2>err; echo $? >rc";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string status = ReadText(site.Path("rc"));
+    if (status == "0\n") break;  // past the last read
+    ++failed;
+    EXPECT_EQ(status, "3\n") << "read #" << when;
+    const std::string err = ReadText(site.Path("err"));  // strace may say a word before
+    EXPECT_TRUE(err.ends_with("\nCould not read config file K.CFG: Input/output error\n") ||
+                err == "Could not read config file K.CFG: Input/output error\n")
+        << "read #" << when << err;
+    EXPECT_EQ(site.Outbound(), kEarlierList) << "read #" << when;
+    EXPECT_TRUE(site.Leftovers().empty()) << "read #" << when;
+  }
+  EXPECT_GE(failed, 3);
+  EXPECT_EQ(site.Outbound().size(), 400 * kPoints101.size());
 }
 
 }  // namespace

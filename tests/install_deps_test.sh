@@ -30,7 +30,7 @@ check "fresh toolchain, test group" "$all_build" 0 \
 check "build group needs only the toolchain" "$all_build" 0 "" --dry-run build
 check "nothing present, build group" "" 0 "would install: g++ make cmake" --dry-run build
 check "a package named twice is installed once" "$all_test" 0 \
-  "would install: g++-mingw-w64-x86-64-posix wine wine64 clang libclang-rt-14-dev pkgconf dpkg-dev gawk lintian devscripts groff-base mandoc" \
+  "would install: g++-mingw-w64-x86-64-posix wine wine64 clang libclang-rt-14-dev pkgconf dpkg-dev gawk lintian devscripts groff-base mandoc strace" \
   --dry-run test ci
 check "a prefix of a package's name is not that package" "g++ make cmake libgtest" 0 \
   "would install: libgtest-dev libbenchmark-dev nlohmann-json3-dev" --dry-run test

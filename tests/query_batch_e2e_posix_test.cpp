@@ -101,7 +101,10 @@ void ExpectAnswers(const Installation& install, const std::string& options,
     if (!words.empty() && words.back() == '\r') words.pop_back();
     const RunResult alone = install.Run(options + " " + words, "");
     EXPECT_EQ(alone.out.empty(), alone.status != 0) << e.line;
-    answers += (alone.status == 0 ? alone.out : alone.err) + "\n";
+    // A usage error's first line: the hint after it stays out of the batch's answer.
+    const std::string said =
+        alone.status == 2 ? alone.err.substr(0, alone.err.find('\n') + 1) : alone.err;
+    answers += (alone.status == 0 ? alone.out : said) + "\n";
   }
   const RunResult r = install.Run(options + " --batch", input);
   EXPECT_EQ(r.out, answers);
@@ -129,18 +132,17 @@ TEST(QueryBatch, TextAnswersInOrderEachEndedByAnEmptyLine) {
           {"sysop \"Gam\\ma\"", "kestrel-query: no system of sysop Gam\\ma\n\n"},
           {"dial -- 1-212-555", kAlone},
           {"nets 2\tnets", kAlone},
-          {"bogus", "kestrel-query: unknown command 'bogus' (see kestrel-query --help)\n\n"},
+          {"bogus", "kestrel-query: unknown command 'bogus'\n\n"},
           {"zones", "2:2/0.0  Erik Holm  Northsea Gate\n\n"},
           {"node --json 2:250/101",
-           "kestrel-query: option --json goes on the command line, not on a line of --batch "
-           "(see kestrel-query --help)\n\n"},
+           "kestrel-query: option --json goes on the command line, not on a line of --batch\n\n"},
           {"sysop 'Greta",
-           "kestrel-query: a single quote is not closed (see kestrel-query --help)\n\n"},
+           "kestrel-query: a single quote is not closed\n\n"},
           {"sysop \"Greta",
-           "kestrel-query: a double quote is not closed (see kestrel-query --help)\n\n"},
+           "kestrel-query: a double quote is not closed\n\n"},
           {"sysop Greta\\",
-           "kestrel-query: the line ends in a backslash (see kestrel-query --help)\n\n"},
-          {"--", "kestrel-query: no command given (see kestrel-query --help)\n\n"},
+           "kestrel-query: the line ends in a backslash\n\n"},
+          {"--", "kestrel-query: no command given\n\n"},
           {"node 2:250/101\r", kAlone},  // a CR LF line end
       },
       2);
@@ -226,7 +228,7 @@ TEST(QueryBatch, TheStatusIsTheWorstOfItsLines) {
   // A refused line is answered, and the lines after it still are.
   const RunResult r = install.Run("--batch", "sysop " + std::string(5000, 'x') + "\nzones\n");
   EXPECT_EQ(r.out,
-            "kestrel-query: the line is longer than 4096 bytes (see kestrel-query --help)\n\n"
+            "kestrel-query: the line is longer than 4096 bytes\n\n"
             "2:2/0.0  Erik Holm  Northsea Gate\n\n");
 }
 

@@ -269,7 +269,11 @@ TEST(QueryStatus, UsageErrorsAreTwoWithOneLineNamingTheFault) {
     EXPECT_EQ(r.status, 2) << c.arguments;
     EXPECT_EQ(r.out, "") << c.arguments;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.arguments << ": " << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.arguments << ": " << r.err;
+    // One line naming the problem, then the pointer to the help.
+    const std::size_t firstEnd = r.err.find('\n');
+    EXPECT_EQ(r.err.rfind("kestrel-query: ", 0), 0u) << c.arguments << ": " << r.err;
+    EXPECT_LT(r.err.find(c.says), firstEnd) << c.arguments << ": " << r.err;
+    EXPECT_EQ(r.err.substr(firstEnd + 1), "Try 'kestrel-query --help'\n") << c.arguments;
   }
   // A code page the tool does not convert is no obstacle to the bytes as stored.
   EXPECT_EQ(install.Run("--raw zones", {{"KESTREL_CODEPAGE", "1252"}}).status, 0);
@@ -356,6 +360,82 @@ TEST(QueryStatus, AStopSignalDeletesTheLockFile) {
   }
 }
 
+// A TASK that is not a task number: a notice with the number used, and the answer all the same.
+TEST(QueryStatus, ATaskThatIsNotATaskNumberGetsANotice) {
+  const Installation install;
+  for (const char* task : {"70000", "-1", "abc", "3x"}) {
+    const RunResult r = install.Run("points 2:250/101", {{"TASK", task}});
+    EXPECT_EQ(r.status, 0) << task;
+    EXPECT_EQ(r.err, std::string("kestrel-query: TASK=") + task +
+                         " is not a task number from 0 to 32767: task 0 is used\n");
+    EXPECT_NE(r.out.find("2:250/101.3"), std::string::npos) << task << r.out;
+    EXPECT_TRUE(install.SystemFiles().empty()) << task;
+  }
+}
+
+// An answer that cannot be written (a full device, a reader that went away) is status 3 with a
+// line on stderr, never a silent 0; the task lock file goes all the same.
+TEST(QueryStatus, AnAnswerThatCannotBeWrittenIsThree) {
+  const Installation install(false, 600);  // some 130 KB of JSON for nodes 2:300
+  const std::string noSpace =
+      "kestrel-query: cannot write the answer to standard output: No space left on device\n";
+  const std::string closedPipe =
+      "kestrel-query: cannot write the answer to standard output: Broken pipe\n";
+  struct Case {
+    std::string arguments;
+    std::string redirect;  // of standard output, in sh
+    std::string status;
+    std::string err;
+  } cases[] = {
+      {"points 2:250/101", ">/dev/full", "3", noSpace},
+      {"--json points 2:250/101", ">/dev/full", "3", noSpace},
+      {"node 2:250/101", ">/dev/full", "3", noSpace},
+      {"nets 2", ">/dev/full", "3", noSpace},
+      {"dial 49-40-555-0101", ">/dev/full", "3", noSpace},
+      {"--help", ">/dev/full", "3", noSpace},
+      {"--json nodes 2:300", ">/dev/full", "3", noSpace},
+      {"points 2:250/102", ">/dev/full", "1", "kestrel-query: no points under 2:250/102.0\n"},
+      {"node 2:250/101 extra", ">/dev/full", "2", ""},
+      {"--json nodes 2:300", "| true", "3", closedPipe},
+      {"nodes 2:300", "| true", "3", closedPipe},
+  };
+  for (const Case& c : cases) {
+    const std::string script = "cd " + Quote(install / "") +
+                               " || exit 1; { env -u TASK -u KESTREL_CODEPAGE FD=" +
+                               Quote(install / "FD") + " " + Quote(KESTREL_QUERY_BINARY) + " " +
+                               c.arguments + " 2>held.err; echo $? >held.rc; } " + c.redirect;
+    ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0) << c.arguments;
+    EXPECT_EQ(e2e::ReadText(install / "held.rc"), c.status + "\n") << c.arguments << c.redirect;
+    const std::string err = e2e::ReadText(install / "held.err");
+    if (c.status == "2") {
+      EXPECT_NE(err.find("kestrel-query: node takes one argument"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, c.err) << c.arguments << c.redirect;
+    }
+    EXPECT_TRUE(install.SystemFiles().empty()) << c.arguments << c.redirect;
+  }
+}
+
+// A task lock file that cannot be deleted at the end is named with the reason on stderr. The run
+// is held while its answer fills the pipe; meanwhile a directory takes the lock file's place.
+TEST(QueryStatus, ALockFileThatCannotBeDeletedIsNamed) {
+  const Installation install(false, 600);  // some 130 KB of JSON, twice a pipe's buffer
+  const std::string script =
+      "cd " + Quote(install / "") +
+      " || exit 1; rm -f OUT.FIFO; mkfifo OUT.FIFO || exit 1; exec 3<>OUT.FIFO; env -u TASK FD=" +
+      Quote(install / "FD") + " " + Quote(KESTREL_QUERY_BINARY) +
+      " --json nodes 2:300 >OUT.FIFO 2>held.err & run=$!; i=0; "
+      "while [ ! -e SYS/FDNODE0.BSY ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+      "sleep 0.2; rm SYS/FDNODE0.BSY && mkdir -p SYS/FDNODE0.BSY/x; "
+      "cat OUT.FIFO >held.out 3>&- & sleep 0.2; exec 3>&-; "
+      "wait $run; echo $? >held.rc; wait; rm -r SYS/FDNODE0.BSY";
+  ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
+  EXPECT_EQ(e2e::ReadText(install / "held.rc"), "0\n");
+  EXPECT_EQ(e2e::ReadText(install / "held.err"),
+            "kestrel-query: Task lock file " + (install / "SYS/") +
+                "\\FDNODE0.BSY cannot be deleted: Is a directory\n");
+}
+
 // --- Code pages --------------------------------------------------------------------------------
 
 TEST(QueryCodePages, NamesAbove127InEachCodePage) {
@@ -410,25 +490,26 @@ TEST(QueryHelp, EveryCommandHasHelpWithAnExample) {
   EXPECT_EQ(version.out.rfind("kestrel-query (Kestrel) ", 0), 0u) << version.out;
 }
 
-// --- The README's example of the modern layer ------------------------------------------------
+// --- The README's examples of the library ----------------------------------------------------
 
-TEST(QueryReadme, TheExampleOfTheModernLayerIsTheCompiledFile) {
+TEST(QueryReadme, TheExamplesAreTheCompiledFiles) {
   const std::string readme = e2e::ReadText(std::string(KESTREL_SOURCE_DIR) + "/README.md");
-  std::string example =
-      e2e::ReadText(std::string(KESTREL_SOURCE_DIR) + "/examples/modern_example.cpp");
-  ASSERT_FALSE(example.empty());
-  // The README shows the file indented by four blanks, as a code block.
-  std::string indented;
-  std::size_t start = 0;
-  while (start < example.size()) {
-    const std::size_t end = example.find('\n', start);
-    const std::string line = example.substr(start, end - start);
-    indented += (line.empty() ? "" : "    ") + line + "\n";
-    start = end + 1;
+  for (const char* file : {"/examples/classic_example.cpp", "/examples/modern_example.cpp"}) {
+    const std::string example = e2e::ReadText(std::string(KESTREL_SOURCE_DIR) + file);
+    ASSERT_FALSE(example.empty()) << file;
+    // The README shows the file indented by four blanks, as a code block.
+    std::string indented;
+    std::size_t start = 0;
+    while (start < example.size()) {
+      const std::size_t end = example.find('\n', start);
+      const std::string line = example.substr(start, end - start);
+      indented += (line.empty() ? "" : "    ") + line + "\n";
+      start = end + 1;
+    }
+    EXPECT_NE(readme.find(indented), std::string::npos)
+        << "README.md must show " << file << " as it is:\n"
+        << indented;
   }
-  EXPECT_NE(readme.find(indented), std::string::npos)
-      << "README.md must show examples/modern_example.cpp as it is:\n"
-      << indented;
 }
 
 TEST(QueryReadme, TheExampleRuns) {
@@ -439,6 +520,10 @@ TEST(QueryReadme, TheExampleRuns) {
       Quote(MODERN_EXAMPLE_BINARY) + " " + Quote(install / "FD/SETUP.FD") + " 2:250/101", capture);
   EXPECT_EQ(example.status, 0) << example.err;
   EXPECT_EQ(example.out, "2:250/101.1  Alpha Beta\n2:250/101.3  Gamma Delta\n");
+  const RunResult classic = e2e::RunCaptured(
+      Quote(CLASSIC_EXAMPLE_BINARY) + " " + Quote(install / "FD/") + " 2:250/101", capture);
+  EXPECT_EQ(classic.status, 0) << classic.err;
+  EXPECT_EQ(classic.out, example.out);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "kestrel_version.h"
 #include <kestrel/platform/text_conversion.h>
 #include "tools/compile.h"
+#include "tools/input_file.h"
 
 namespace {
 
@@ -26,20 +27,23 @@ const char kUsage[] =
     "Usage: fdcompile [--points FILE] [--setup-path PATH] [--extension NNN]\n"
     "                 [--codepage CP] [--utf8] [--country-code N] [--international-prefix P]\n"
     "                 [--national-prefix P] [--strict] NODELIST DIR\n"
-    "       fdcompile --help | --version\n"
+    "       fdcompile --help | -h | --version\n"
     "\n"
     "Compiles the text NODELIST (and the point list FILE) into the FrontDoor directory DIR\n"
     "and writes DIR/SETUP.FD. Its system, semaphore and nodelist paths are PATH (a DOS path\n"
     "such as C:\\FD\\, or a host path), by default DIR as an absolute path.\n"
     "NNN is the raw nodelist's extension (NODELIST.NNN), by default the three digits ending\n"
-    "NODELIST's own name, or 001.\n"
+    "NODELIST's own name, or 001. NODELIST and FILE may be pipes (<(zcat NODELIST.Z)).\n"
     "\n"
     "  --codepage CP             the lists' code page: 437 (default), 850 or 866\n"
     "  --utf8                    the lists are UTF-8, converted into code page CP\n"
     "  --country-code N          own telephone country code (default 49)\n"
     "  --international-prefix P  dialled before a number abroad (default 00)\n"
     "  --national-prefix P       dialled before a number at home (default 0)\n"
-    "  --strict                  a warning fails the compile (status 1)\n";
+    "  --strict                  a warning fails the compile (status 1)\n"
+    "\n"
+    "Exit status: 0 compiled, 1 an input or DIR refused (the reason is named) or a warning\n"
+    "with --strict, 2 a usage error.\n";
 
 struct Options {
   std::string nodelist;
@@ -68,19 +72,11 @@ std::optional<std::uint16_t> ParseNumber(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
-// The whole text of a file.
+// The whole text of an input file (a pipe or /dev/stdin as well as a regular file).
 std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw CompileError(path + ": cannot be read");
-  std::string text;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size > 0) {
-    text.resize(static_cast<std::size_t>(size));
-    in.read(text.data(), size);
-  }
-  if (!in) throw CompileError(path + ": cannot be read");
+  std::string text, problem;
+  if (!fdcompile::ReadInputFile(path, text, problem))
+    throw CompileError(path + ": cannot be read: " + problem);
   return text;
 }
 
@@ -108,50 +104,106 @@ std::string SetupPath(const Options& options) {
   return path;
 }
 
-std::optional<Options> ParseArguments(int argc, char** argv) {
+// What the command line asks for: help, the version, or a compile with its options; a usage
+// error names its problem in one line.
+struct CommandLine {
+  bool help = false;
+  bool version = false;
   Options options;
-  std::vector<std::string> positional;
-  for (int i = 1; i < argc; ++i) {
-    std::string argument = argv[i];
-    bool takesValue = argument == "--points" || argument == "--setup-path" ||
-                      argument == "--extension" || argument == "--codepage" ||
-                      argument == "--country-code" || argument == "--international-prefix" ||
-                      argument == "--national-prefix";
-    if (takesValue && i + 1 >= argc) return std::nullopt;
-    if (argument == "--points")
-      options.points = argv[++i];
-    else if (argument == "--codepage") {
-      const std::optional<std::uint16_t> codePage = ParseNumber(argv[++i]);
-      if (!codePage || !platform::ConvertsCodePage(*codePage)) return std::nullopt;
-      options.codePage = *codePage;
-    } else if (argument == "--country-code") {
-      const std::optional<std::uint16_t> country = ParseNumber(argv[++i]);
-      if (!country) return std::nullopt;
-      options.countryCode = *country;
-    } else if (argument == "--international-prefix" || argument == "--national-prefix") {
-      std::string& prefix = argument == "--national-prefix" ? options.nationalPrefix
-                                                            : options.internationalPrefix;
-      prefix = argv[++i];
-      if (prefix.size() > kMaxDialText) return std::nullopt;
-    } else if (argument == "--utf8")
-      options.utf8 = true;
-    else if (argument == "--strict")
-      options.strict = true;
-    else if (argument == "--setup-path")
-      options.setupPath = argv[++i];
-    else if (argument == "--extension")
-      options.extension = argv[++i];
-    else if (!argument.empty() && argument[0] == '-')
-      return std::nullopt;
-    else
-      positional.push_back(argument);
+  std::string problem;
+};
+
+// An option that takes a value, as "--name VALUE" or "--name=VALUE". Returns false when word is
+// not that option; sets problem when its value is missing.
+bool TakeValue(const std::string& word, const char* name, int& i, int argc, char** argv,
+               std::string& value, std::string& problem) {
+  const std::string prefix = std::string(name) + "=";
+  if (word == name) {
+    if (i + 1 < argc) value = argv[++i];
+    else problem = std::string(name) + " needs a value";
+  } else if (word.compare(0, prefix.size(), prefix) == 0) {
+    value = word.substr(prefix.size());
+  } else {
+    return false;
   }
-  if (positional.size() != 2) return std::nullopt;
+  if (problem.empty() && value.empty()) problem = std::string(name) + " needs a value";
+  return true;
+}
+
+// The value options whose text is checked: --codepage, --country-code and the two prefixes.
+// Returns false when word is none of them.
+bool TakeCheckedValue(const std::string& word, int& i, int argc, char** argv, Options& options,
+                      std::string& problem) {
+  std::string value;
+  if (TakeValue(word, "--codepage", i, argc, argv, value, problem)) {
+    if (!problem.empty()) return true;
+    const std::optional<std::uint16_t> codePage = ParseNumber(value);
+    if (!codePage || !platform::ConvertsCodePage(*codePage))
+      problem = "the code page '" + value + "' is not 437, 850 or 866";
+    else
+      options.codePage = *codePage;
+  } else if (TakeValue(word, "--country-code", i, argc, argv, value, problem)) {
+    if (!problem.empty()) return true;
+    const std::optional<std::uint16_t> country = ParseNumber(value);
+    if (!country)
+      problem = "the country code '" + value + "' is not a number from 0 to 65535";
+    else
+      options.countryCode = *country;
+  } else if (TakeValue(word, "--international-prefix", i, argc, argv,
+                       options.internationalPrefix, problem) ||
+             TakeValue(word, "--national-prefix", i, argc, argv, options.nationalPrefix,
+                       problem)) {
+    const std::string& prefix = word.find("--national-prefix") == 0 ? options.nationalPrefix
+                                                                   : options.internationalPrefix;
+    if (problem.empty() && prefix.size() > kMaxDialText)
+      problem = "the prefix '" + prefix + "' is longer than the " +
+                std::to_string(kMaxDialText) + " characters a dialling rule holds";
+  } else {
+    return false;
+  }
+  return true;
+}
+
+CommandLine ParseArguments(int argc, char** argv) {
+  CommandLine line;
+  Options& options = line.options;
+  std::vector<std::string> positional;
+  bool argumentsOnly = false;
+  for (int i = 1; i < argc && line.problem.empty(); ++i) {
+    const std::string argument = argv[i];
+    if (argumentsOnly || argument.empty() || argument[0] != '-' || argument == "-") {
+      positional.push_back(argument);
+    } else if (argument == "--") {
+      argumentsOnly = true;
+    } else if (argument == "--help" || argument == "-h") {
+      line.help = true;
+    } else if (argument == "--version") {
+      line.version = true;
+    } else if (argument == "--utf8") {
+      options.utf8 = true;
+    } else if (argument == "--strict") {
+      options.strict = true;
+    } else if (!TakeValue(argument, "--points", i, argc, argv, options.points, line.problem) &&
+               !TakeValue(argument, "--setup-path", i, argc, argv, options.setupPath,
+                          line.problem) &&
+               !TakeValue(argument, "--extension", i, argc, argv, options.extension,
+                          line.problem) &&
+               !TakeCheckedValue(argument, i, argc, argv, options, line.problem)) {
+      line.problem = "unknown option " + argument;
+    }
+  }
+  if (!line.problem.empty() || line.help || line.version) return line;
+  if (positional.size() != 2) {
+    line.problem = "two arguments wanted, NODELIST and DIR; " +
+                   std::to_string(positional.size()) + " given";
+    return line;
+  }
   options.nodelist = positional[0];
   options.directory = positional[1];
   if (options.extension.empty()) options.extension = ExtensionOf(options.nodelist);
-  if (options.extension.size() != 3) return std::nullopt;
-  return options;
+  if (options.extension.size() != 3)
+    line.problem = "the extension '" + options.extension + "' is not three characters";
+  return line;
 }
 
 int Compile(const Options& options) {
@@ -175,21 +227,21 @@ int Compile(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--version") {
-    std::printf("fdcompile (Kestrel) %s\n", kKestrelVersion);
-    return 0;
+  const CommandLine line = ParseArguments(argc, argv);
+  if (!line.problem.empty()) {
+    std::fprintf(stderr, "fdcompile: %s\nTry 'fdcompile --help'\n", line.problem.c_str());
+    return 2;
   }
-  if (argc == 2 && std::string(argv[1]) == "--help") {
+  if (line.help) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  std::optional<Options> options = ParseArguments(argc, argv);
-  if (!options) {
-    std::fputs(kUsage, stderr);
-    return 2;
+  if (line.version) {
+    std::printf("fdcompile (Kestrel) %s\n", kKestrelVersion);
+    return 0;
   }
   try {
-    return Compile(*options);
+    return Compile(line.options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "fdcompile: %s\n", error.what());
     return 1;

@@ -21,7 +21,7 @@ set -euo pipefail
 build_packages=(g++ make cmake)
 test_packages=(libgtest-dev libbenchmark-dev nlohmann-json3-dev)
 ci_packages=(g++-mingw-w64-x86-64-posix wine wine64 clang libclang-rt-14-dev pkgconf dpkg-dev
-  gawk lintian devscripts groff-base mandoc)
+  gawk lintian devscripts groff-base mandoc strace)
 
 usage() {
   echo "usage: tools/install-deps.sh [--dry-run] build|test|ci ..." >&2

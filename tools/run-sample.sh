@@ -11,7 +11,7 @@ sample="$root/build/sample"
 cd "$root"
 bash tools/install-deps.sh test
 cmake --preset default >/dev/null
-cmake --build --preset default --target kestrel fdcompile
+cmake --build --preset default --target kestrel fdcompile --parallel "$(nproc 2>/dev/null || echo 2)"
 
 rm -rf "$sample"
 mkdir -p "$sample"

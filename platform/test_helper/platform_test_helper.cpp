@@ -17,7 +17,7 @@ namespace {
 
 void WaitForLineOrEnd() {
   char line[16];
-  std::fgets(line, sizeof line, stdin);
+  if (std::fgets(line, sizeof line, stdin) == nullptr) return;  // the end: the parent is gone
 }
 
 int Hold(const char* mode, const char* share, const char* path) {

@@ -4,9 +4,12 @@
 // (the searches read them in place) and its lookup hooks (copied), from a cache bounded by a
 // memory budget (kDefaultBudget unless the caller sets another). The cache holds runs: the pages
 // of an index file in a stretch of up to kRunBytes, aligned to the run's length in pages. A page
-// the cache does not hold is read with the rest of its run, with one positioned read straight
-// into the run's memory, so that walks and searches in address or name order find the next pages
-// already in memory; the least recently used run makes room for a new one. A small budget makes
+// the cache does not hold is read with one positioned read straight into the run's memory: with
+// the rest of its run when the cache can hold the whole file, else with the pages after it, as
+// many as recent misses in and beside held runs call for (one page at first, doubling), so that
+// walks and searches in address or name order find the next pages already in memory and a few
+// scattered searches read little more than they need; the least recently used run makes room for
+// a new one. A small budget makes
 // the runs shorter (down to a page each), so that it still holds several. Pages read by the
 // object itself (the cache declined, for instance because the index file was not open) come in
 // through the store hooks.
@@ -76,7 +79,9 @@ class FDNCachedNode : public FrontDoorNode {
   const std::uint8_t* Hold(Index index, std::uint32_t page);
   int Lookup(Index index, std::uint8_t* buffer, std::uint32_t page);
   void Store(Index index, const std::uint8_t* buffer, std::uint32_t page);
+  void Start();
   const std::uint8_t* ReadRun(Index index, std::uint32_t page, Entry* entry);
+  bool WholeRuns(FDNFile& file);
   Entry* Find(Index index, std::uint32_t first) const;
   Entry* NewEntry(Index index, std::uint32_t first);
   std::size_t EntryCost(Index index) const;
@@ -97,4 +102,6 @@ class FDNCachedNode : public FrontDoorNode {
   std::uint32_t pagesPerRun_[2] = {};  // of each index, from the budget; 0 caches nothing
   Declined declined_;
   Counts counts_;
+  std::uint32_t readPages_[2] = {};  // the length of each index's last read, in pages
+  std::uint8_t* workPages_ = nullptr;  // the pages lent to the searches
 };

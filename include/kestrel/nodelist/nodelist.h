@@ -19,6 +19,9 @@
 #include <cstdio>
 
 class FrontDoorNode;
+namespace fdn {
+struct SearchAccess;
+}
 
 // Record reference held by index entries and search handles: the top byte names the data file
 // (0x00 raw nodelist, 0x01 FDNODE.FDA, 0x10 FDNET.PVT, 0x20 FDPOINT.PVT), the low 24 bits give a
@@ -76,7 +79,11 @@ class FDNFile {
   // bytes were read, 0 otherwise (lastError 0 for a short read).
   int ReadRecordAt(std::uint64_t offset, void* buffer, std::uint16_t size);
 
-  static constexpr std::size_t kBlockSize = 65536;  // the block buffer of ReadBufferedAt
+  // The block buffer of ReadBufferedAt: its refills read kFirstBlock bytes where a read lies
+  // far from the block read last, and twice as many as the last refill (up to kBlockSize) where
+  // it lies at or just after it, as the reads of records in file order do.
+  static constexpr std::size_t kBlockSize = 65536;
+  static constexpr std::size_t kFirstBlock = 4096;
   // The file's length in bytes, the position left as it is; -1 without a stream or when the
   // length cannot be told or does not fit 32 bits signed.
   std::int32_t Size();
@@ -94,12 +101,17 @@ class FDNFile {
   std::int64_t PositionedRead(std::uint64_t offset, void* buffer, std::size_t size);
   std::int64_t BufferedRead(std::uint64_t offset, void* buffer, std::size_t size);
   void DropBlock();
+  std::size_t NextBlockLength(std::uint64_t offset, std::size_t size);
+  bool BlockHolds(std::size_t length);
 
   bool pathTooLong = false;
   std::int32_t sizeAtOpen = -1;  // -1: not asked since the open
   // The block buffer: blockLength bytes of the file from blockOffset, allocated at the first
-  // buffered read and kept until destruction; blockAtEnd when they reach the end of the file.
+  // buffered read (blockCapacity bytes, grown once to kBlockSize) and kept until destruction;
+  // blockAtEnd when they reach the end of the file; blockRead the length of the last refill.
   std::uint8_t* block = nullptr;
+  std::size_t blockCapacity = 0;
+  std::size_t blockRead = 0;
   std::uint64_t blockOffset = 0;
   std::size_t blockLength = 0;
   bool blockValid = false;
@@ -258,7 +270,8 @@ class FrontDoorNode {
   virtual std::int16_t OnError(std::int16_t code);
   // A page held in memory, for the page fetch to read in place instead of copying it through the
   // lookup hook; null (the base versions) to go on to the lookup hook and the file. The bytes
-  // must stay as they are until the object next asks a hook for a page.
+  // must stay as they are until the object next asks a hook for a page, as a successor step
+  // reads them again without asking (see ForgetHeldPage).
   virtual const std::uint8_t* HeldNodelistPage(std::uint32_t page);
   virtual const std::uint8_t* HeldUserlistPage(std::uint32_t page);
 
@@ -325,7 +338,20 @@ class FrontDoorNode {
   int ContinuePoints(FDNFind& find);
 
   // --- Node records ---
+  // The fields of a record that ReadRecordFields can be asked for, as bits.
+  enum RecordField : std::uint8_t {
+    SystemField = 0x01,
+    LocationField = 0x02,
+    SysopField = 0x04,
+    PhoneField = 0x08,
+    SpeedField = 0x10,
+    AllFields = 0x1F,
+  };
   const char* ReadRecord(FDNRecordRef ref);
+  // ReadRecord that fills only the fields asked for (bits of RecordField) of a text record in
+  // recordArea and currentSpeed; the others are taken from lineArea, without reading the file,
+  // when a later call asks for them of the same record. A record of FDNODE.FDA is filled whole.
+  const char* ReadRecordFields(FDNRecordRef ref, unsigned fields);
   const char* RecordLine(FDNFind& find);
   const char* SystemName(FDNFind& find);
   const char* Location(FDNFind& find);
@@ -375,6 +401,10 @@ class FrontDoorNode {
   // The system's error number of the exclusive create that failed for the slot held without a
   // file (a missing or read-only directory); 0 when the file was created or none was tried.
   int LockCreateError() const;
+  // The system's error number of the failed deletion of the lock file by the last Close (a file
+  // another program replaced, a directory that became read-only); 0 when it was deleted or none
+  // was held. The next open clears it.
+  int LockDeleteError() const;
   // The name of the held slot's lock file (system directory, FDNODE, slot, task suffix) into out;
   // 0 when no slot is held or the name does not fit size bytes, else 1.
   int LockFilePath(char* out, std::size_t size) const;
@@ -410,17 +440,40 @@ class FrontDoorNode {
   std::int16_t errorCode;
   char nodelistExt[4];
 
+ protected:
+  // For a derived class that answers pages through the held-page hooks. LendWorkPages gives the
+  // searches a page buffer of each index (741 and 1061 bytes, or null) to use instead of taking
+  // one per operation; the memory stays the lender's and must outlive the lending (lend null
+  // before freeing it). A search that finds the lent page in use (a search started from a hook)
+  // takes one of its own. A successor step reads the page its handle stands on again from the
+  // held memory that last answered it, without asking the hooks, while nothing else was fetched
+  // since; ForgetHeldPage ends that, and a class must call it whenever it frees or changes held
+  // memory other than inside a hook call. Open and Close call it.
+  void LendWorkPages(std::uint8_t* nodelistPage, std::uint8_t* userlistPage);
+  void ForgetHeldPage();
+
  private:
+  friend struct fdn::SearchAccess;
   void Initialise(const char* nodelistDirectory, const char* systemDirectory, std::uint16_t opts,
                   std::int16_t task);
   bool lockCreated = false;  // this object created the lock file it holds
   int lockCreateError = 0;   // errno of the failed create of the slot held without a file
+  int lockDeleteError = 0;   // errno of the failed deletion of the lock file by Close
   // A directory that did not fit its field was refused: the field is empty and the open fails
   // (nodelist directory) or takes no lock file and treats the busy test as busy (system directory)
   // rather than using the current directory in its place.
   bool nodelistDirRefused = false;
   bool systemDirRefused = false;
   const FDNFile* badRecordFile = nullptr;  // the file of the last BadRecord report, or null
+  // The fields of the text record takenRef that are in recordArea (RecordField bits).
+  FDNRecordRef takenRef = 0;
+  std::uint8_t takenFields = AllFields;
+  // The lent work pages (NODELIST.FDX, USERLIST.FDX) and whether a search uses them now.
+  std::uint8_t* lentWork[2] = {};
+  bool lentWorkInUse[2] = {};
+  // The NODELIST.FDX page that last answered an address search from held memory, or none.
+  const std::uint8_t* heldStepBytes = nullptr;
+  std::uint32_t heldStepPage = 0;
   char addressKeyBuffer[17] = {};
   char entryKeyBuffer[17] = {};
 };
