@@ -5,7 +5,8 @@
 # (the approach of a lookup command that answers one address per process). Then a script's
 # LOOKUPS (default 10,000) `node` lookups of different nodes: one kestrel-query --batch reading
 # them from a file, against one kestrel-query process per lookup started by a shell loop, and
-# the ratio of the two.
+# the ratio of the two. With strace installed, the system calls of one `node` process and the
+# positioned reads that `points` of the 300 points makes in each file.
 #
 # Every figure is the median of RUNS runs (default 21) of the whole process, timed with bash's
 # EPOCHREALTIME around it, after one run that is not counted. KESTREL_BENCH_BUILD names another
@@ -87,3 +88,16 @@ processes_ms="$(runs=3 median_ms one_process_per_lookup)"
 printf '%s node lookups, one --batch process  %8s ms\n' "$lookups" "$batch_ms"
 printf '%s node lookups, one process each      %8s ms (median of 3)\n' "$lookups" "$processes_ms"
 awk -v a="$processes_ms" -v b="$batch_ms" 'BEGIN { printf "processes / batch                      %8.1f\n", a / b }'
+
+if command -v strace >/dev/null; then
+  strace -f -c -o "$work/calls" "$query" node 2:250/1 >/dev/null
+  printf 'node 2:250/1: %s system calls\n' "$(awk '$NF == "total" { print $(NF - 1) }' "$work/calls")"
+  # Each file of the nodelist that points opens, and the positioned reads made in it.
+  strace -f -e trace=openat,pread64,close -o "$work/reads" "$query" points 2:250/1 >/dev/null
+  awk -v dir="$FD/" '
+    /openat\(/ && index($0, dir) { split($0, q, "\""); name[$NF] = substr(q[2], length(dir) + 1) }
+    /pread64\(/ { split($0, a, "[(,]"); fd = a[2]; if (fd in name) reads[name[fd]]++ }
+    /close\(/ { split($0, a, "[()]"); delete name[a[2]] }
+    END { printf "points 2:250/1: positioned reads"; for (f in reads) printf "  %s %d", f, reads[f]; print "" }
+  ' "$work/reads"
+fi
