@@ -1,12 +1,14 @@
 #include "query/batch.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "query/command.h"
 #include "query/output.h"
 
@@ -128,13 +130,14 @@ class LineReply : public Reply {
   bool json_;
 };
 
-// Reads one line of in without its line end into line; false at the end of in. A line longer
-// than kMaxLine is read to its end and comes back cut, with tooLong set.
-bool ReadLine(std::FILE* in, std::string& line, bool& tooLong) {
+// Reads one line of in without its line end into line; false at the end of in, or when it
+// cannot be read (readError then holds the system's error number). A line longer than kMaxLine
+// is read to its end and comes back cut, with tooLong set.
+bool ReadLine(std::FILE* in, std::string& line, bool& tooLong, int& readError) {
   line.clear();
   tooLong = false;
+  errno = 0;
   int c = std::getc(in);
-  if (c == EOF) return false;
   for (; c != EOF && c != '\n'; c = std::getc(in)) {
     if (line.size() < kMaxLine) {
       line += static_cast<char>(c);
@@ -142,6 +145,11 @@ bool ReadLine(std::FILE* in, std::string& line, bool& tooLong) {
       tooLong = true;
     }
   }
+  if (std::ferror(in) != 0) {
+    readError = errno != 0 ? errno : EIO;
+    return false;
+  }
+  if (c == EOF && line.empty() && !tooLong) return false;
   if (!tooLong && !line.empty() && line.back() == '\r') line.pop_back();
   return true;
 }
@@ -178,13 +186,19 @@ int RunBatch(const Options& options, int codePage, kestrel::Nodelist& nodelist, 
   int worst = kFound;
   std::string line;
   bool tooLong = false;
-  while (ReadLine(in, line, tooLong)) {
+  int readError = 0;
+  while (ReadLine(in, line, tooLong, readError)) {
     bool answered = false;
     worst = std::max(worst, Answer(options, codePage, nodelist, line, tooLong, out, answered));
     if (!answered) continue;
     std::fputc('\n', out);
     // A reader that has gone away ends the batch; the run's close of the output tells of it.
     if (std::fflush(out) != 0 || std::ferror(out) != 0) break;
+  }
+  if (readError != 0) {
+    std::fprintf(stderr, "kestrel-query: cannot read the commands from standard input: %s\n",
+                 platform::ErrorText(readError));
+    worst = std::max(worst, kOutputFailed);
   }
   return worst;
 }

@@ -28,6 +28,9 @@
 // The batch's own exit status is the highest status of its lines: 0 when every line found what
 // it asked (or there were none), 1 when one found nothing, 2 when one was refused, 11 when the
 // nodelist failed a read. A line longer than kMaxLine bytes, or holding a NUL byte, is refused.
+// Standard input that cannot be read ends the batch with a line on the error stream and status 3
+// at least, as an answer that cannot be written does. The task lock file is held from before the
+// first line to after the last.
 #pragma once
 
 #include <cstddef>

@@ -17,6 +17,7 @@ namespace query {
 constexpr int kFound = 0;
 constexpr int kNothing = 1;
 constexpr int kUsage = 2;
+constexpr int kOutputFailed = 3;  // the answer could not be written (or, batch, input read)
 constexpr int kNodelistFailed = 11;
 
 // Where a command says why it has no answer: the error stream for a run of one command, the

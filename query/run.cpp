@@ -28,8 +28,6 @@
 namespace query {
 namespace {
 
-constexpr int kOutputFailed = 3;
-
 int UsageError(const std::string& problem) {
   std::fprintf(stderr, "kestrel-query: %s\nTry 'kestrel-query --help'\n", problem.c_str());
   return kUsage;

@@ -59,12 +59,19 @@ class Installation {
     const std::string capture = dir_ / ".run";
     std::filesystem::create_directories(capture);
     fdtest::WriteFile(capture + "/in", input);
+    return RunFrom(arguments, capture + "/in");
+  }
+
+  // The same with the file at inputPath as standard input.
+  RunResult RunFrom(const std::string& arguments, const std::string& inputPath) const {
+    const std::string capture = dir_ / ".run";
+    std::filesystem::create_directories(capture);
     // The arguments come last and end a line of their own, so that a # in them comments out
     // nothing else.
     const std::string command = "(cd " + Quote(dir_.path()) +
                                 " && env -u TASK -u KESTREL_CODEPAGE FD=" + Quote(dir_ / "FD") +
-                                " " + Quote(KESTREL_QUERY_BINARY) + " <" +
-                                Quote(capture + "/in") + " " + arguments + "\n)";
+                                " " + Quote(KESTREL_QUERY_BINARY) + " <" + Quote(inputPath) +
+                                " " + arguments + "\n)";
     RunResult result = e2e::RunCaptured(command, capture);
     std::filesystem::remove_all(capture);
     return result;
@@ -243,6 +250,11 @@ TEST(QueryBatch, RefusedOnTheCommandLineOrWithoutANodelist) {
   EXPECT_EQ(r.status, 11);
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("Error opening nodelist indices."), std::string::npos) << r.err;
+  // Standard input that cannot be read (a directory) is no empty batch.
+  r = install.RunFrom("--batch", install / "SYS");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "kestrel-query: cannot read the commands from standard input: Is a directory\n");
+  EXPECT_TRUE(install.NoLockFile());
 }
 
 // A script writes a line, reads its answer to the empty line, and only then writes the next:
