@@ -91,7 +91,7 @@ awk -v a="$processes_ms" -v b="$batch_ms" 'BEGIN { printf "processes / batch    
 
 if command -v strace >/dev/null; then
   strace -f -c -o "$work/calls" "$query" node 2:250/1 >/dev/null
-  printf 'node 2:250/1: %s system calls\n' "$(awk '$NF == "total" { print $(NF - 1) }' "$work/calls")"
+  printf 'node 2:250/1: %s system calls\n' "$(awk '$NF == "total" { print $4 }' "$work/calls")"
   # Each file of the nodelist that points opens, and the positioned reads made in it.
   strace -f -e trace=openat,pread64,close -o "$work/reads" "$query" points 2:250/1 >/dev/null
   awk -v dir="$FD/" '
