@@ -4,7 +4,10 @@
 // Most paths are spelled as they exist. A path whose every component exists as written resolves
 // to itself (each component matches exactly first), so it is tried whole first: one lookup, or
 // none for a service that simply uses the spelling as written and resolves only when the host
-// says there is no such file (LiteralPath).
+// says there is no such file (LiteralPath). A directory spelled otherwise than it exists is
+// matched component by component once and then kept, so that the files opened in it do not
+// match it again; a kept directory that is no longer there is matched afresh. (So a directory
+// made later under a spelling nearer the written one is not seen while the kept one stays.)
 #include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -12,6 +15,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/dos_path_text.h"
@@ -89,6 +94,33 @@ int Fail(int error) {
   return error;
 }
 
+// The directories resolved to another spelling: the host path as written, and as it exists.
+class ResolvedDirectories {
+ public:
+  bool Find(const std::string& written, std::string& resolved) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = dirs_.find(written);
+    if (found == dirs_.end()) return false;
+    resolved = found->second;
+    return true;
+  }
+  void Keep(const std::string& written, const std::string& resolved) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (dirs_.size() >= kMost) dirs_.clear();
+    dirs_[written] = resolved;
+  }
+
+ private:
+  static constexpr std::size_t kMost = 64;  // a program uses a few directories
+  std::mutex mutex_;
+  std::map<std::string, std::string> dirs_;
+};
+
+ResolvedDirectories& Resolved() {
+  static ResolvedDirectories resolved;
+  return resolved;
+}
+
 // The components of a DOS path as written, in hostDir from the start directory and lastName
 // as ResolveParent gives them.
 int SplitAsWritten(const char* dosPath, std::string& hostDir, std::vector<std::string>& parts,
@@ -148,13 +180,17 @@ bool FindCaseVariant(const std::string& hostDir, const std::string& name, std::s
 int ResolveParent(const char* dosPath, std::string& hostDir, std::string& lastName) {
   std::vector<std::string> parts;
   if (int error = SplitAsWritten(dosPath, hostDir, parts, lastName)) return error;
-  if (!parts.empty()) {
-    std::string literal = hostDir;
-    for (const std::string& part : parts) literal += part + '/';
-    if (EntryExists(literal)) {
-      hostDir = literal;
-      return 0;
-    }
+  if (parts.empty()) return 0;
+  std::string literal = hostDir;
+  for (const std::string& part : parts) literal += part + '/';
+  std::string kept;
+  if (EntryExists(literal)) {
+    hostDir = literal;
+    return 0;
+  }
+  if (Resolved().Find(literal, kept) && EntryExists(kept)) {
+    hostDir = kept;
+    return 0;
   }
   bool missing = false;  // below a missing directory nothing can match
   for (const std::string& part : parts) {
@@ -162,6 +198,7 @@ int ResolveParent(const char* dosPath, std::string& hostDir, std::string& lastNa
     missing = missing || !EntryExists(hostDir + spelled);
     hostDir += spelled + '/';
   }
+  if (!missing) Resolved().Keep(literal, hostDir);
   return 0;
 }
 
