@@ -32,8 +32,8 @@
 #include <string_view>
 #include <vector>
 
-#include "nodelist/kestrel.h"
-#include "nodelist/nodelist.h"
+#include <kestrel/nodelist/kestrel.h>
+#include <kestrel/nodelist/nodelist.h>
 
 namespace {
 
