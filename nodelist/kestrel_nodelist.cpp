@@ -2,7 +2,10 @@
 // searches. Every classic call is watched through the error hook (nodelist/error_watch.h): a code
 // reported during a lookup, a translation or the open becomes the call's Error, one reported
 // while a walk steps a Failure.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,10 +136,55 @@ struct Nodelist::State {
     value.phone = Text(find.Phone());
     value.speed = find.Speed();
     value.flags = Text(find.ModemFlags());
+    value.status = find.Status();
+    value.hub = HubOf(find, value.status);
     return node.seen.empty();
   }
 
+  // The hub of the handle's node as FrontDoorNode::Hub finds it: the nearest Hub entry of its
+  // net before it in the raw nodelist. The Hub entries of a net are found once, by their places
+  // in the list, so that a walk over a net does not walk the net again for each of its nodes.
+  std::optional<Address> HubOf(const FDNFind& find, std::int16_t status) {
+    const FDNRecordRef ref = find.recordRef;
+    if (find.point != 0 || find.node == 0 || ref == 0 || (ref >> 24) != fdn::kRefKindRaw ||
+        status == FrontDoorNode::UnknownStatus) {
+      return std::nullopt;
+    }
+    if (status == FrontDoorNode::HubStatus) return Address{find.zone, find.net, find.node, 0};
+    const std::vector<NetHub>& net = HubsOfNet(find.zone, find.net);
+    const std::uint32_t offset = ref & fdn::kRefPositionMask;
+    auto after =
+        std::lower_bound(net.begin(), net.end(), offset,
+                         [](const NetHub& hub, std::uint32_t at) { return hub.offset < at; });
+    if (after == net.begin()) return std::nullopt;
+    return Address{find.zone, find.net, std::prev(after)->node, 0};
+  }
+
+  struct NetHub {
+    std::uint32_t offset;  // of its reference in the raw nodelist
+    std::uint16_t node;
+  };
+
+  // The Hub entries of a net of the raw nodelist in list order.
+  const std::vector<NetHub>& HubsOfNet(std::uint16_t zone, std::uint16_t net) {
+    const std::uint32_t key = static_cast<std::uint32_t>(zone) << 16 | net;
+    const auto known = hubs.find(key);
+    if (known != hubs.end()) return known->second;
+    std::vector<NetHub> found;
+    FDNFind walk;
+    for (int more = node.FindNodes(walk, zone, net, 1); more == 0; more = node.FindNext(walk)) {
+      const FDNRecordRef ref = walk.recordRef;
+      if (ref == 0 || (ref >> 24) != fdn::kRefKindRaw) continue;
+      if (node.StatusOfRecord(ref) != FrontDoorNode::HubStatus) continue;
+      found.push_back({ref & fdn::kRefPositionMask, walk.node});
+    }
+    std::sort(found.begin(), found.end(),
+              [](const NetHub& a, const NetHub& b) { return a.offset < b.offset; });
+    return hubs.emplace(key, std::move(found)).first->second;
+  }
+
   WatchedNode node;
+  std::map<std::uint32_t, std::vector<NetHub>> hubs;  // by zone << 16 | net
 };
 
 // --- Opening and closing ----------------------------------------------------------------------

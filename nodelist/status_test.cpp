@@ -3,10 +3,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include <kestrel/nodelist/kestrel.h>
 #include <kestrel/nodelist/nodelist.h>
 #include "test_support/files.h"
 #include "writer/nodelist_writer.h"
@@ -163,3 +166,35 @@ TEST_F(StatusTest, NamesClosedNodelistAndHandlesWithoutOwner) {
 }
 
 }  // namespace
+
+// The modern layer's status and hub, walk by walk and node by node, are the classic object's.
+TEST_F(StatusTest, TheModernLayerAnswersAsTheClassicObject) {
+  auto classic = Open();
+  auto opened = kestrel::Nodelist::Open(dir.path() + "/", "", {.lockFile = false});
+  ASSERT_TRUE(opened) << opened.error().Message();
+  int compared = 0;
+  const auto check = [&](const kestrel::Node& node) {
+    const kestrel::Address& a = node.address;
+    SCOPED_TRACE(a.ToString());
+    FDNFind find;
+    ASSERT_EQ(classic->FindNode(find, a.zone, a.net, a.node, a.point), 0);
+    EXPECT_EQ(node.status, classic->Status(find));
+    const std::int32_t hub = classic->Hub(find);
+    ASSERT_EQ(node.hub.has_value(), hub >= 0);
+    if (hub >= 0) {
+      EXPECT_EQ(*node.hub, (kestrel::Address{a.zone, a.net, std::uint16_t(hub), 0}));
+    }
+    const kestrel::Result<std::optional<kestrel::Node>> result = opened->Find(a);
+    ASSERT_TRUE(result) << result.error().Message();
+    const std::optional<kestrel::Node>& found = *result;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->status, node.status);
+    EXPECT_EQ(found->hub, node.hub);
+    ++compared;
+  };
+  for (const std::uint16_t net : {std::uint16_t{24}, std::uint16_t{250}, std::uint16_t{251}}) {
+    for (const kestrel::Node& node : opened->Nodes(2, net)) check(node);
+  }
+  for (const kestrel::Node& node : opened->Points({2, 250, 300, 0})) check(node);
+  EXPECT_EQ(compared, 18);
+}

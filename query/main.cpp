@@ -1,5 +1,9 @@
 // kestrel-query: lookups, walks, sysop searches and phone translation in FrontDoor's compiled
 // nodelist, for a sysop's prompt and for scripts.
+#include <string>
+#include <vector>
+
+#include "platform/console_text.h"
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
 #include "query/run.h"
@@ -10,5 +14,12 @@ int main(int argc, char** argv) {
   platform::ReportWriteFailuresAsErrors();
   // Ctrl-C, kill and a closed terminal delete the task lock file before the process ends.
   platform::HandleStopSignals();
-  return query::Run(argc, argv);
+  // The words of the command line in UTF-8 (on Windows from its wide-character form), and a
+  // console that shows the UTF-8 output (on Windows its output code page set for the run).
+  std::vector<std::string> words = platform::Utf8Arguments(argc, argv);
+  std::vector<char*> arguments;
+  for (std::string& word : words) arguments.push_back(word.data());
+  arguments.push_back(nullptr);
+  const platform::Utf8Console console;
+  return query::Run(static_cast<int>(words.size()), arguments.data());
 }

@@ -58,13 +58,17 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
       options.batch = true;
     } else if (word == "--no-lock") {
       options.noLock = true;
+    } else if (word == "--key") {
+      options.key = true;
     } else {
       bool matched = false;
       if (!TakeValue(word, "--setup", i, argc, argv, options.setupFile, problem, matched) ||
           (!matched &&
            !TakeValue(word, "--nodelist", i, argc, argv, options.nodelistDir, problem, matched)) ||
           (!matched &&
-           !TakeValue(word, "--system", i, argc, argv, options.systemDir, problem, matched))) {
+           !TakeValue(word, "--system", i, argc, argv, options.systemDir, problem, matched)) ||
+          (!matched &&
+           !TakeValue(word, "--status", i, argc, argv, options.status, problem, matched))) {
         return false;
       }
       if (!matched) {

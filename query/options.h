@@ -2,7 +2,8 @@
 //
 //   kestrel-query [OPTIONS] COMMAND [ARGUMENT]
 //   options: --setup FILE, --nodelist DIR, --system DIR, --no-lock, --json, --raw, --batch,
-//            --help (also -h), --version; "--setup=FILE" and the like as well.
+//            --help (also -h), --version, --status LIST (nodes), --key (sysop); "--setup=FILE"
+//            and the like as well.
 // Every word that begins with "--" is an option, so a dial number such as -Unpublished- or a
 // sysop name is an argument; after "--" every word is an argument.
 #pragma once
@@ -24,6 +25,8 @@ struct Options {
   bool batch = false;  // the commands come from standard input, one a line (query/batch.h)
   bool help = false;
   bool version = false;
+  std::string status;  // nodes: the statuses to list, "hub,host"; empty: every one
+  bool key = false;    // sysop: the name is a name key with the index's own wildcards
 };
 
 // The options, or false with a one-line reason in problem.

@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include <kestrel/platform/text_conversion.h>
+#include "platform/console_text.h"
+#include "query/fido_address.h"
+#include "query/phone_answer.h"
 
 namespace query {
 namespace {
@@ -33,13 +36,15 @@ std::size_t Width(const std::string& text, bool raw) {
   }));
 }
 
-std::string CostText(const kestrel::Result<kestrel::Dialling>& dialling) {
-  return dialling ? std::to_string(dialling->cost) : "none";
+std::string CostText(const std::optional<std::int16_t>& cost) {
+  return cost ? std::to_string(*cost) : "none";
 }
 
-// The dialable number, empty when the translation failed.
-std::string Dialable(const kestrel::Result<kestrel::Dialling>* dialling) {
-  return dialling != nullptr && *dialling ? (*dialling)->dialable : "";
+std::string StatusText(const kestrel::Node& node) { return FrontDoorNode::StatusName(node.status); }
+
+// The hub's address, or text when the node has none.
+std::string HubText(const kestrel::Node& node, const char* none) {
+  return node.hub ? FidoAddress(*node.hub) : none;
 }
 
 }  // namespace
@@ -63,6 +68,8 @@ void Printer::Check(bool written) {
 void Printer::Line(const std::string& text) {
   if (failed_) return;  // the answer is broken off: nothing after the failure is written
   errno = 0;
+  // UTF-8 (unless raw columns, which are the stored bytes) goes to a Windows console its own way.
+  if (!(raw_ && !json_) && platform::WriteToConsole(out_, text + "\n")) return;
   Check(std::fwrite(text.data(), 1, text.size(), out_) == text.size() &&
         std::fputc('\n', out_) != EOF);
 }
@@ -73,12 +80,21 @@ void Printer::Record(const kestrel::Node& node,
     Entry(node, &dialling);
     return;
   }
+  const PhoneAnswer phone = AnswerPhone(node.phone, dialling);
+  const std::string dialable =
+      phone.dialable ? Text(*phone.dialable) : "none (" + phone.reason + ")";
   const std::pair<const char*, std::string> fields[] = {
-      {"Address", node.address.ToString()}, {"System", Text(node.system)},
-      {"Location", Text(node.location)},    {"Sysop", Text(node.sysop)},
-      {"Phone", Text(node.phone)},          {"Speed", std::to_string(node.speed)},
-      {"Flags", Text(node.flags)},          {"Dialable", Text(Dialable(&dialling))},
-      {"Cost", CostText(dialling)},
+      {"Address", FidoAddress(node.address)},
+      {"Status", StatusText(node)},
+      {"Hub", HubText(node, "none")},
+      {"System", Text(node.system)},
+      {"Location", Text(node.location)},
+      {"Sysop", Text(node.sysop)},
+      {"Phone", Text(node.phone)},
+      {"Speed", std::to_string(node.speed)},
+      {"Flags", Text(node.flags)},
+      {"Dialable", dialable},
+      {"Cost", CostText(phone.cost)},
   };
   for (const auto& [label, value] : fields) {
     Line(std::string(label) + ":" + std::string(10 - std::char_traits<char>::length(label), ' ') +
@@ -89,21 +105,30 @@ void Printer::Record(const kestrel::Node& node,
 void Printer::Entry(const kestrel::Node& node,
                     const kestrel::Result<kestrel::Dialling>* dialling) {
   if (!json_) {
-    rows_.push_back({node.address.ToString(), Text(node.sysop), Text(node.system)});
+    rows_.push_back({FidoAddress(node.address), StatusText(node), HubText(node, "-"),
+                     Text(node.sysop), Text(node.system)});
     return;
   }
+  // A walk's entry carries its dialling when it was asked for (JSON asks).
+  const PhoneAnswer phone = dialling != nullptr ? AnswerPhone(node.phone, *dialling) : PhoneAnswer{};
   nlohmann::json object = {
-      {"address", node.address.ToString()},
+      {"address", FidoAddress(node.address)},
+      {"status", StatusText(node)},
+      {"hub", nullptr},
       {"system", Text(node.system)},
       {"location", Text(node.location)},
       {"sysop", Text(node.sysop)},
       {"phone", Text(node.phone)},
       {"speed", node.speed},
       {"flags", Text(node.flags)},
-      {"dialable", Text(Dialable(dialling))},
+      {"dialable", nullptr},
       {"cost", nullptr},
+      {"reason", nullptr},
   };
-  if (dialling != nullptr && *dialling) object["cost"] = (*dialling)->cost;
+  if (node.hub) object["hub"] = FidoAddress(*node.hub);
+  if (phone.dialable) object["dialable"] = Text(*phone.dialable);
+  if (phone.cost) object["cost"] = *phone.cost;
+  if (!phone.reason.empty()) object["reason"] = phone.reason;
   Line(object.dump());
 }
 

@@ -17,11 +17,12 @@ class Printer {
  public:
   Printer(std::FILE* out, bool json, bool raw, int codePage);
 
-  // The record of one system (node): every field, the dialable number and cost (none, and
-  // nothing dialable, when the translation failed).
+  // The record of one system (node): every field, its status and hub, the dialable number and
+  // cost (none, with the reason, for a phone number without digits or a failed translation).
   void Record(const kestrel::Node& node, const kestrel::Result<kestrel::Dialling>& dialling);
-  // One entry of a walk or a name search: address, sysop and system name (the whole record in
-  // JSON, with dialling). Columns are aligned over all entries, so they are printed by Finish.
+  // One entry of a walk or a name search: address, status, hub ("-" for none), sysop and system
+  // name (the whole record in JSON, with dialling). Columns are aligned over all entries, so they
+  // are printed by Finish.
   void Entry(const kestrel::Node& node, const kestrel::Result<kestrel::Dialling>* dialling);
   // Whether Entry prints the dialling of an entry (JSON does).
   bool EntriesDial() const { return json_; }

@@ -3,6 +3,7 @@
 // 11 nodelist not opened or damaged).
 #include "query/run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -16,20 +17,30 @@
 #include <kestrel/nodelist/kestrel.h>
 #include "app/stop_cleanup.h"
 #include "nodelist/layout.h"
+#include "platform/console_text.h"
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
 #include <kestrel/platform/text_conversion.h>
 #include "query/batch.h"
 #include "query/command.h"
+#include "query/fido_address.h"
 #include "query/help.h"
+#include "query/name_pattern.h"
 #include "query/options.h"
 #include "query/output.h"
+#include "query/phone_answer.h"
+#include "query/status_filter.h"
 
 namespace query {
 namespace {
 
+// A message that may hold a name typed (UTF-8), shown right on a Windows console too.
+void Say(const std::string& message) {
+  if (!platform::WriteToConsole(stderr, message)) std::fputs(message.c_str(), stderr);
+}
+
 int UsageError(const std::string& problem) {
-  std::fprintf(stderr, "kestrel-query: %s\nTry 'kestrel-query --help'\n", problem.c_str());
+  Say("kestrel-query: " + problem + "\nTry 'kestrel-query --help'\n");
   return kUsage;
 }
 
@@ -37,7 +48,7 @@ int UsageError(const std::string& problem) {
 class ConsoleReply : public Reply {
  public:
   int Nothing(const std::string& what) override {
-    std::fprintf(stderr, "kestrel-query: %s\n", what.c_str());
+    Say("kestrel-query: " + what + "\n");
     return kNothing;
   }
   // In the export's words.
@@ -90,10 +101,14 @@ bool ToCodePage(const Options& o, int codePage, const std::string& text, std::st
   return false;
 }
 
+// The entries of a walk that keep takes (every one without keep), with their dialling when the
+// printer shows it.
 int Walked(kestrel::Nodelist& nl, kestrel::Walk walk, Printer& printer, Reply& reply,
-           const std::string& nothing) {
+           const std::string& nothing,
+           const std::function<bool(const kestrel::Node&)>& keep = nullptr) {
   int count = 0;
   for (const kestrel::Node& node : walk) {
+    if (keep && !keep(node)) continue;
     if (printer.EntriesDial()) {
       const kestrel::Result<kestrel::Dialling> dialling = nl.Dial(node);
       printer.Entry(node, &dialling);
@@ -107,23 +122,35 @@ int Walked(kestrel::Nodelist& nl, kestrel::Walk walk, Printer& printer, Reply& r
   return count > 0 ? kFound : reply.Nothing(nothing);
 }
 
-// What a command leaves to be opened when it needs it: the index it does not search (opened
-// only for its header, its root page not read), and for a command that reads at most one
-// record, the data files, so that only the one holding the record is opened. The dialling data
-// stays held: the open's look-up of the default rules would open it twice otherwise.
+// What a command leaves to be opened when it needs it: the indices it does not search (opened
+// only for their headers, their root pages not read), and for a lookup of one system the data
+// files other than the raw nodelist, so that of them only the one holding the record is opened.
+// The raw nodelist stays held, as the status and hub of a node read the entries of its net
+// there; so does the dialling data, as the open's look-up of the default rules would open it
+// twice otherwise.
 constexpr std::uint16_t kNoNames =
     FrontDoorNode::UserlistIdxOnDemand | FrontDoorNode::NoUserlistRoot;
 constexpr std::uint16_t kNoAddresses =
     FrontDoorNode::NodelistIdxOnDemand | FrontDoorNode::NoNodelistRoot;
 constexpr std::uint16_t kOneRecord =
-    FrontDoorNode::RawNodelistOnDemand | FrontDoorNode::NodeFdaOnDemand |
-    FrontDoorNode::NetPvtOnDemand | FrontDoorNode::PointPvtOnDemand;
+    FrontDoorNode::NodeFdaOnDemand | FrontDoorNode::NetPvtOnDemand | FrontDoorNode::PointPvtOnDemand;
+constexpr std::uint16_t kNoRecords = kOneRecord | FrontDoorNode::RawNodelistOnDemand;
 
 }  // namespace
 
 std::optional<Request> Prepare(const Options& o, int codePage, std::string& problem) {
   using kestrel::AddressForm;
   const std::string& c = o.command;
+  if (!o.status.empty() && c != "nodes") {
+    problem = "--status goes with nodes";
+    return std::nullopt;
+  }
+  if (o.key && c != "sysop") {
+    problem = "--key goes with sysop";
+    return std::nullopt;
+  }
+  std::vector<std::int16_t> statuses;
+  if (!o.status.empty() && !ParseStatusList(o.status, statuses, problem)) return std::nullopt;
   if (c == "node") {
     const auto a = ParseArgument(o, AddressForm::Full, "an ADDRESS", problem);
     if (!a) return std::nullopt;
@@ -131,7 +158,7 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       const kestrel::Result<std::optional<kestrel::Node>> found = nl.Find(*a);
       if (!found) return reply.Damaged(found.error());
       const std::optional<kestrel::Node>& node = *found;
-      if (!node) return reply.Nothing("no system at " + a->ToString());
+      if (!node) return reply.Nothing("no system at " + FidoAddress(*a));
       printer.Record(*node, nl.Dial(*node));
       printer.Finish();
       return kFound;
@@ -144,13 +171,23 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
     const char* what = c == "points" ? "a node ADDRESS" : c == "nodes" ? "ZONE:NET" : "ZONE";
     const auto a = ParseArgument(o, form, what, problem);
     if (!a) return std::nullopt;
-    return Request{[a, c](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
+    return Request{[a, c, statuses, status = o.status](kestrel::Nodelist& nl, Printer& printer,
+                                                       Reply& reply) {
       if (c == "points") {
-        return Walked(nl, nl.Points(*a), printer, reply, "no points under " + a->ToString());
+        return Walked(nl, nl.Points(*a), printer, reply, "no points under " + FidoAddress(*a));
       }
       if (c == "nodes") {
+        std::string nothing =
+            "no nodes in net " + std::to_string(a->zone) + ":" + std::to_string(a->net);
+        if (statuses.empty()) {
+          return Walked(nl, nl.Nodes(a->zone, a->net), printer, reply, nothing);
+        }
         return Walked(nl, nl.Nodes(a->zone, a->net), printer, reply,
-                      "no nodes in net " + std::to_string(a->zone) + ":" + std::to_string(a->net));
+                      nothing + " of status " + status,
+                      [&statuses](const kestrel::Node& node) {
+                        return std::find(statuses.begin(), statuses.end(), node.status) !=
+                               statuses.end();
+                      });
       }
       return Walked(nl, nl.Nets(a->zone), printer, reply,
                     "no nets in zone " + std::to_string(a->zone));
@@ -174,15 +211,19 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       return std::nullopt;
     }
     if (!ToCodePage(o, codePage, typed, name, problem)) return std::nullopt;
-    if (name.size() > fdn::kNameKeyChars) {
-      problem = "name '" + typed + "' is longer than the " + std::to_string(fdn::kNameKeyChars) +
-                " characters of a name key; give its first " + std::to_string(fdn::kNameKeyChars) +
-                ", or end it with _";
-      return std::nullopt;
+    if (o.key) {
+      // A name key with the index's own wildcards, as it stands.
+      return Request{[name, typed](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
+        return Walked(nl, nl.Sysop(name), printer, reply, "no system of sysop " + typed);
+      }};
     }
-    return Request{[name, typed](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
-      return Walked(nl, nl.Sysop(name), printer, reply, "no system of sysop " + typed);
-    }, kNoAddresses};
+    std::optional<NamePattern> pattern = NamePattern::Parse(name, problem);
+    if (!pattern) return std::nullopt;
+    return Request{[pattern = *pattern, typed](kestrel::Nodelist& nl, Printer& printer,
+                                               Reply& reply) {
+      return Walked(nl, nl.Sysop(pattern.key()), printer, reply, "no system of sysop " + typed,
+                    [&pattern](const kestrel::Node& node) { return pattern.Matches(node.sysop); });
+    }};
   }
   if (c == "dial") {
     if (o.arguments.size() != 1) {
@@ -201,6 +242,10 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       problem = number + " names a default rule of the dialling table, not a number";
       return std::nullopt;
     }
+    if (!HoldsDigit(number)) {
+      problem = "number '" + typed + "' holds no digits: it is no phone number";
+      return std::nullopt;
+    }
     return Request{[number, typed](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
       const kestrel::Result<kestrel::Dialling> dialling = nl.Dial(number);
       if (!dialling) {
@@ -211,7 +256,7 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       printer.Dialled(number, *dialling);
       printer.Finish();
       return kFound;
-    }, kNoNames | kNoAddresses | kOneRecord};
+    }, kNoNames | kNoAddresses | kNoRecords};
   }
   problem = "unknown command '" + c + "'";
   return std::nullopt;

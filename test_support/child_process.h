@@ -25,6 +25,10 @@ struct ChildOptions {
   bool pipes = false;
   std::string outputFile;
   std::string errorFile;  // standard error; nowhere when empty
+  // Windows: the arguments are UTF-8 and reach the child as its wide-character command line, as
+  // a console passes what a user types; otherwise they pass in the ANSI code page. POSIX
+  // systems pass the bytes either way.
+  bool wideCommandLine = false;
 };
 
 // A program running as a child process; the destructor ends its input and waits for it.

@@ -75,6 +75,16 @@ std::FILE* StreamOver(HANDLE handle, bool writes) {
   return _fdopen(fd, writes ? "w" : "r");
 }
 
+// UTF-8 text as UTF-16 (an invalid sequence becomes U+FFFD).
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(count > 0 ? count : 0), L'\0');
+  if (count > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), count);
+  return wide;
+}
+
 void CloseAll(std::initializer_list<HANDLE> handles) {
   for (HANDLE handle : handles) {
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
@@ -107,18 +117,34 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
   std::string block;
   if (environment) block = EnvironmentBlock(*environment);
 
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = childIn;
-  startup.hStdOutput = childOut;
-  startup.hStdError = childErr;
   PROCESS_INFORMATION info{};
-  const bool created =
-      CreateProcessA(argv[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                     environment ? block.data() : nullptr,
-                     options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(),
-                     &startup, &info);
+  bool created = false;
+  if (options.wideCommandLine) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childIn;
+    startup.hStdOutput = childOut;
+    startup.hStdError = childErr;
+    std::wstring wideLine = Wide(commandLine);
+    const std::wstring program = Wide(argv[0]);
+    const std::wstring directory = Wide(options.workingDirectory);
+    created = CreateProcessW(program.c_str(), wideLine.data(), nullptr, nullptr, TRUE, 0,
+                             environment ? block.data() : nullptr,
+                             directory.empty() ? nullptr : directory.c_str(), &startup, &info);
+  } else {
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = childIn;
+    startup.hStdOutput = childOut;
+    startup.hStdError = childErr;
+    created = CreateProcessA(
+        argv[0].c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+        environment ? block.data() : nullptr,
+        options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(), &startup,
+        &info);
+  }
   CloseAll({childIn, childOut, childErr});
   if (created) {
     CloseHandle(info.hThread);

@@ -83,9 +83,25 @@ class Installation {
   kestrel_test::TempDir dir_;
 };
 
+// The answer a batch gives to a line: what the same words given on the command line print
+// when they find something, else their message on one line (a usage error's first line, without
+// the hint after it): in text after "kestrel-query: ", in JSON as an error object.
+std::string AloneAnswer(const Installation& install, const std::string& options,
+                        std::string words) {
+  // The shell splits the words as the batch does (a CR before the line end left out).
+  if (!words.empty() && words.back() == '\r') words.pop_back();
+  const RunResult alone = install.Run(options + " " + words, "");
+  EXPECT_EQ(alone.out.empty(), alone.status != 0) << words;
+  if (alone.status == 0) return alone.out + "\n";
+  const std::string prefix = "kestrel-query: ";
+  EXPECT_EQ(alone.err.compare(0, prefix.size(), prefix), 0) << alone.err;
+  const std::string message = alone.err.substr(prefix.size(), alone.err.find('\n') - prefix.size());
+  if (options.find("--json") == std::string::npos) return prefix + message + "\n\n";
+  return nlohmann::json{{"error", message}, {"exit", alone.status}}.dump() + "\n\n";
+}
+
 // A line of a batch and its answer: the text that follows on standard output, the ending empty
-// line included; null for what the same words given on the command line print (on standard
-// output when the command finds something, else its one line on the error stream).
+// line included; null for AloneAnswer.
 struct Exchange {
   const char* line;
   const char* answer;
@@ -98,20 +114,7 @@ void ExpectAnswers(const Installation& install, const std::string& options,
   std::string answers;
   for (const Exchange& e : exchanges) {
     input += std::string(e.line) + "\n";
-    if (e.answer != nullptr) {
-      answers += e.answer;
-      continue;
-    }
-    // The shell splits the words of the line as the batch does (a CR before the line end left
-    // out).
-    std::string words = e.line;
-    if (!words.empty() && words.back() == '\r') words.pop_back();
-    const RunResult alone = install.Run(options + " " + words, "");
-    EXPECT_EQ(alone.out.empty(), alone.status != 0) << e.line;
-    // A usage error's first line: the hint after it stays out of the batch's answer.
-    const std::string said =
-        alone.status == 2 ? alone.err.substr(0, alone.err.find('\n') + 1) : alone.err;
-    answers += (alone.status == 0 ? alone.out : said) + "\n";
+    answers += e.answer != nullptr ? std::string(e.answer) : AloneAnswer(install, options, e.line);
   }
   const RunResult r = install.Run(options + " --batch", input);
   EXPECT_EQ(r.out, answers);
@@ -120,79 +123,62 @@ void ExpectAnswers(const Installation& install, const std::string& options,
   EXPECT_TRUE(install.NoLockFile());
 }
 
+constexpr const char* kAlone = nullptr;
+
 TEST(QueryBatch, TextAnswersInOrderEachEndedByAnEmptyLine) {
   const Installation install;
-  const char* const kAlone = nullptr;
   ExpectAnswers(
       install, "",
       {
           {"node 2:250/101", kAlone},
-          {"points 2:250/101",
-           "2:250/101.1  Alpha Beta   Alpha Desk\n2:250/101.3  Gamma Delta  Gamma Corner\n\n"},
+          {"points 2:250/101", kAlone},
           {"", ""},                // no words: no answer
           {"   # a comment", ""},  // likewise
           {"node 2:250/101 # the same again", kAlone},
-          {"node 2:250/999", "kestrel-query: no system at 2:250/999.0\n\n"},
-          {"sysop 'greta ostrand'", "2:250/101.0  Greta Ostrand  Lantern Point\n\n"},
-          {"sysop \"Gamma\" 'De'lta", "2:250/101.3  Gamma Delta  Gamma Corner\n\n"},
+          {"node 2:250/999", kAlone},
+          {"sysop 'greta ostrand'", kAlone},
+          {"sysop \"Gamma\" 'De'lta", kAlone},
           {"sysop Gamma\\ Delta", kAlone},
-          {"sysop \"Gam\\ma\"", "kestrel-query: no system of sysop Gam\\ma\n\n"},
+          {"sysop \"Gam\\ma\"", kAlone},
           {"dial -- 1-212-555", kAlone},
           {"nets 2\tnets", kAlone},
           {"bogus", "kestrel-query: unknown command 'bogus'\n\n"},
-          {"zones", "2:2/0.0  Erik Holm  Northsea Gate\n\n"},
+          {"zones", kAlone},
           {"node --json 2:250/101",
            "kestrel-query: option --json goes on the command line, not on a line of --batch\n\n"},
-          {"sysop 'Greta",
-           "kestrel-query: a single quote is not closed\n\n"},
-          {"sysop \"Greta",
-           "kestrel-query: a double quote is not closed\n\n"},
-          {"sysop Greta\\",
-           "kestrel-query: the line ends in a backslash\n\n"},
+          {"sysop 'Greta", "kestrel-query: a single quote is not closed\n\n"},
+          {"sysop \"Greta", "kestrel-query: a double quote is not closed\n\n"},
+          {"sysop Greta\\", "kestrel-query: the line ends in a backslash\n\n"},
           {"--", "kestrel-query: no command given\n\n"},
           {"node 2:250/101\r", kAlone},  // a CR LF line end
       },
       2);
 }
 
-// The lines of out: each a JSON object, or "" for an empty line.
-std::vector<nlohmann::json> JsonLines(const std::string& out) {
-  std::vector<nlohmann::json> lines;
-  std::size_t start = 0;
-  while (start < out.size()) {
-    const std::size_t end = out.find('\n', start);
-    EXPECT_NE(end, std::string::npos) << "every line ends with a line end";
-    if (end == std::string::npos) break;
-    const std::string line = out.substr(start, end - start);
-    lines.push_back(line.empty() ? nlohmann::json("") : nlohmann::json::parse(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
 TEST(QueryBatch, JsonAnswersAreObjectsOneALineEachEndedByAnEmptyLine) {
   const Installation install;
-  const RunResult r = install.Run(
-      "--json --batch", "node 2:250/101\nnode 2:250/999\nnodes 2\npoints 2:250/101\nzones\n");
-  using nlohmann::json;
-  const std::vector<json> lines = JsonLines(r.out);
-  ASSERT_EQ(lines.size(), 11u) << r.out;
-  const std::vector<std::pair<std::size_t, json>> expected = {
-      {0, {{"address", "2:250/101.0"}, {"dialable", "040-555-0101"}, {"cost", 2}}},
-      {2, {{"error", "no system at 2:250/999.0"}, {"exit", 1}}},
-      {4, {{"error", "'2' is not zone:net"}, {"exit", 2}}},
-      {6, {{"address", "2:250/101.1"}}},
-      {7, {{"address", "2:250/101.3"}}},
-      {9, {{"address", "2:2/0.0"}}},
-  };
-  for (const auto& [index, members] : expected) {
-    for (const auto& [key, value] : members.items()) {
-      EXPECT_EQ(lines[index].value(key, json()), value) << index << " " << key;
-    }
+  ExpectAnswers(install, "--json",
+                {
+                    {"node 2:250/101", kAlone},
+                    {"node 2:250/999", kAlone},
+                    {"nodes 2", kAlone},
+                    {"points 2:250/101", kAlone},
+                    {"zones", kAlone},
+                    {"sysop 'Greta", "{\"error\":\"a single quote is not closed\",\"exit\":2}\n\n"},
+                },
+                2);
+  // Every line of an answer but the empty one that ends it is one object.
+  const RunResult r = install.Run("--json --batch", "points 2:250/101\nnode 2:250/999\n");
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < r.out.size()) {
+    const std::size_t end = r.out.find('\n', start);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = r.out.substr(start, end - start);
+    lines.push_back(line.empty() ? "" : nlohmann::json::parse(line).value("address", "error"));
+    start = end + 1;
   }
-  for (std::size_t index : {1, 3, 5, 8, 10}) EXPECT_EQ(lines[index], "") << index;
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(lines, (std::vector<std::string>{"2:250/101.1", "2:250/101.3", "", "error", ""}));
 }
 
 // A line that meets a damaged index answers with the nodelist's error, and the batch goes on.
@@ -234,9 +220,8 @@ TEST(QueryBatch, TheStatusIsTheWorstOfItsLines) {
   }
   // A refused line is answered, and the lines after it still are.
   const RunResult r = install.Run("--batch", "sysop " + std::string(5000, 'x') + "\nzones\n");
-  EXPECT_EQ(r.out,
-            "kestrel-query: the line is longer than 4096 bytes\n\n"
-            "2:2/0.0  Erik Holm  Northsea Gate\n\n");
+  EXPECT_EQ(r.out, "kestrel-query: the line is longer than 4096 bytes\n\n" +
+                       AloneAnswer(install, "", "zones"));
 }
 
 TEST(QueryBatch, RefusedOnTheCommandLineOrWithoutANodelist) {
@@ -275,10 +260,18 @@ TEST(QueryBatch, ACoProcessGetsEachAnswerBeforeItWritesTheNextLine) {
     }
     return lines;
   };
-  EXPECT_EQ(answer("node 2:250/101").size(), 9u);
+  const auto lines = [](const std::string& text) {
+    std::vector<std::string> split;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      split.push_back(text.substr(start, end - start));
+    }
+    split.pop_back();  // the empty line that ends the answer
+    return split;
+  };
+  EXPECT_EQ(answer("node 2:250/101"), lines(AloneAnswer(install, "", "node 2:250/101")));
   EXPECT_FALSE(install.NoLockFile());
-  EXPECT_EQ(answer("node 2:250/999"),
-            std::vector<std::string>{"kestrel-query: no system at 2:250/999.0"});
+  EXPECT_EQ(answer("node 2:250/999"), lines(AloneAnswer(install, "", "node 2:250/999")));
   EXPECT_EQ(answer("points 2:250/101").size(), 2u);
   EXPECT_EQ(child.Wait(), 1);
   EXPECT_TRUE(install.NoLockFile());

@@ -125,21 +125,24 @@ TEST(QueryCommands, ColumnsForATerminal) {
     const char* arguments;
     const char* out;
   } cases[] = {
-      {"zones", "1:1/0.0  Ada Quill  Lakeside Gate\n2:2/0.0  Erik Holm  Northsea Gate\n"},
+      {"zones",
+       "1:1/0  zone  -  Ada Quill  Lakeside Gate\n2:2/0  zone  -  Erik Holm  Northsea Gate\n"},
       {"nets 2",
-       "2:2/0.0    Erik Holm   Northsea Gate\n"
-       "2:250/0.0  Hanna Voss  Harwick Net\n"
-       "2:251/0.0  Lars Tiede  Eastwick Net\n"},
+       "2:2/0    zone  -  Erik Holm   Northsea Gate\n"
+       "2:250/0  host  -  Hanna Voss  Harwick Net\n"
+       "2:251/0  host  -  Lars Tiede  Eastwick Net\n"},
       {"nodes 2:250",
-       "2:250/0.0    Hanna Voss     Harwick Net\n"
-       "2:250/101.0  Greta Ostrand  Lantern Point\n"
-       "2:250/102.0  Hans \xC2\xA5strup    Moor Point\n"},
+       "2:250/0    host  -  Hanna Voss     Harwick Net\n"
+       "2:250/101  node  -  Greta Ostrand  Lantern Point\n"
+       "2:250/102  node  -  Hans \xC2\xA5strup    Moor Point\n"},
       {"points 2:250/101",
-       "2:250/101.1  Alpha Beta   Alpha Desk\n2:250/101.3  Gamma Delta  Gamma Corner\n"},
-      {"sysop 'greta ostrand'", "2:250/101.0  Greta Ostrand  Lantern Point\n"},
-      {"sysop Gamma Delta", "2:250/101.3  Gamma Delta  Gamma Corner\n"},
+       "2:250/101.1  node  -  Alpha Beta   Alpha Desk\n"
+       "2:250/101.3  node  -  Gamma Delta  Gamma Corner\n"},
+      {"sysop 'greta ostrand'", "2:250/101  node  -  Greta Ostrand  Lantern Point\n"},
+      {"sysop Gamma Delta", "2:250/101.3  node  -  Gamma Delta  Gamma Corner\n"},
       {"node 2:250/101",
-       "Address:   2:250/101.0\nSystem:    Lantern Point\nLocation:  Harwick\n"
+       "Address:   2:250/101\nStatus:    node\nHub:       none\nSystem:    Lantern Point\n"
+       "Location:  Harwick\n"
        "Sysop:     Greta Ostrand\nPhone:     49-40-555-0101\nSpeed:     33600\n"
        "Flags:     CM,XA,V34\nDialable:  040-555-0101\nCost:      2\n"},
       {"dial 1-212-555", "Number:   1-212-555\nDialable: 001-212-555\nCost:     9\n"},
@@ -157,11 +160,12 @@ TEST(QueryCommands, JsonLinesParsedBack) {
   const Installation install;
   using Addresses = std::vector<std::string>;
   const std::vector<std::pair<const char*, Addresses>> walks = {
-      {"zones", {"1:1/0.0", "2:2/0.0"}},
-      {"nets 2", {"2:2/0.0", "2:250/0.0", "2:251/0.0"}},
-      {"nodes 2:250", {"2:250/0.0", "2:250/101.0", "2:250/102.0"}},
+      {"zones", {"1:1/0", "2:2/0"}},
+      {"nets 2", {"2:2/0", "2:250/0", "2:251/0"}},
+      {"nodes 2:250", {"2:250/0", "2:250/101", "2:250/102"}},
       {"points 2:250/101", {"2:250/101.1", "2:250/101.3"}},
-      {"sysop G_", {"2:250/101.3", "2:250/101.0"}},
+      {"sysop 'G*'", {"2:250/101.3", "2:250/101"}},
+      {"--key sysop G_", {"2:250/101.3", "2:250/101"}},
   };
   for (const auto& [arguments, addresses] : walks) {
     const RunResult r = install.Run(std::string("--json ") + arguments);
@@ -176,7 +180,9 @@ TEST(QueryCommands, JsonLinesParsedBack) {
 
   const std::vector<nlohmann::json> node = JsonLines(install.Run("node 2:250/101 --json").out);
   ASSERT_EQ(node.size(), 1u);
-  EXPECT_EQ(node[0], nlohmann::json({{"address", "2:250/101.0"},
+  EXPECT_EQ(node[0], nlohmann::json({{"address", "2:250/101"},
+                                     {"status", "node"},
+                                     {"hub", nullptr},
                                      {"system", "Lantern Point"},
                                      {"location", "Harwick"},
                                      {"sysop", "Greta Ostrand"},
@@ -184,7 +190,8 @@ TEST(QueryCommands, JsonLinesParsedBack) {
                                      {"speed", 33600},
                                      {"flags", "CM,XA,V34"},
                                      {"dialable", "040-555-0101"},
-                                     {"cost", 2}}));
+                                     {"cost", 2},
+                                     {"reason", nullptr}}));
 
   const std::vector<nlohmann::json> dial = JsonLines(install.Run("--json dial 49-89-1234").out);
   ASSERT_EQ(dial.size(), 1u);
@@ -195,8 +202,8 @@ TEST(QueryCommands, JsonLinesParsedBack) {
 TEST(QueryCommands, WaysToNameTheNodelist) {
   const Installation install;
   const std::string expected =
-      "2:250/101.1  Alpha Beta   Alpha Desk\n"
-      "2:250/101.3  Gamma Delta  Gamma Corner\n";
+      "2:250/101.1  node  -  Alpha Beta   Alpha Desk\n"
+      "2:250/101.3  node  -  Gamma Delta  Gamma Corner\n";
   const std::vector<std::pair<std::string, Env>> ways = {
       {"--setup " + Quote(install / "FD/SETUP.FD"), {{"FD", "/nonexistent"}}},
       {"--nodelist " + Quote(install / "FD") + " --system " + Quote(install / "SYS"),
@@ -254,7 +261,15 @@ TEST(QueryStatus, UsageErrorsAreTwoWithOneLineNamingTheFault) {
       {"zones 2", "zones takes no argument", {}},
       {"node 2:250/101 2:250/102", "node takes one argument", {}},
       {"sysop", "sysop takes a NAME", {}},
-      {"sysop 'Maximiliana Oberndorfer'", "longer than the 15 characters of a name key", {}},
+      {"sysop 'J*n'", "a '*' in a name stands only at its end", {}},
+      {"--key nodes 2:250", "--key goes with sysop", {}},
+      {"--status hub sysop Jo", "--status goes with nodes", {}},
+      {"--status hub,boss nodes 2:250",
+       "'boss' is not a status (zone, region, host, hub, pvt,",
+       {}},
+      {"dial ''", "number '' holds no digits", {}},
+      {"dial abc", "number 'abc' holds no digits", {}},
+      {"dial -Unpublished-", "holds no digits", {}},
       {"sysop 'Hans \xE2\x82\xACstrup'", "does not have", {}},
       {"dial 1234567890-1234567890-1234567890-1234567890-1", "longer than the 40 characters", {}},
       {"dial DOM", "DOM names a default rule", {}},
@@ -394,7 +409,7 @@ TEST(QueryStatus, AnAnswerThatCannotBeWrittenIsThree) {
       {"dial 49-40-555-0101", ">/dev/full", "3", noSpace},
       {"--help", ">/dev/full", "3", noSpace},
       {"--json nodes 2:300", ">/dev/full", "3", noSpace},
-      {"points 2:250/102", ">/dev/full", "1", "kestrel-query: no points under 2:250/102.0\n"},
+      {"points 2:250/102", ">/dev/full", "1", "kestrel-query: no points under 2:250/102\n"},
       {"node 2:250/101 extra", ">/dev/full", "2", ""},
       {"--json nodes 2:300", "| true", "3", closedPipe},
       {"nodes 2:300", "| true", "3", closedPipe},
@@ -458,12 +473,13 @@ TEST(QueryCodePages, NamesAbove127InEachCodePage) {
     EXPECT_EQ(node[0].at("sysop"), "Hans " + c.letter + "strup") << c.codePage;
     const RunResult found = install.Run("sysop " + Quote(c.typed), env);
     EXPECT_EQ(found.status, 0) << c.codePage << ": " << found.err;
-    EXPECT_EQ(found.out, "2:250/102.0  Hans " + c.letter + "strup  Moor Point\n") << c.codePage;
+    EXPECT_EQ(found.out, "2:250/102  node  -  Hans " + c.letter + "strup  Moor Point\n")
+        << c.codePage;
   }
   // The bytes as stored: in columns as they are, in JSON as the characters of their numbers.
   const RunResult raw = install.Run("--raw sysop " + Quote("Hans \x9Dstrup"));
   EXPECT_EQ(raw.status, 0) << raw.err;
-  EXPECT_EQ(raw.out, "2:250/102.0  Hans \x9Dstrup  Moor Point\n");
+  EXPECT_EQ(raw.out, "2:250/102  node  -  Hans \x9Dstrup  Moor Point\n");
   const std::vector<nlohmann::json> json =
       JsonLines(install.Run("--raw --json node 2:250/102").out);
   ASSERT_EQ(json.size(), 1u);
@@ -485,6 +501,9 @@ TEST(QueryHelp, EveryCommandHasHelpWithAnExample) {
   const RunResult sysop = install.Run("sysop --help");
   EXPECT_NE(sysop.out.find("  _   ends the name there"), std::string::npos);
   EXPECT_NE(sysop.out.find("  ,   stands for any one character"), std::string::npos);
+  EXPECT_NE(sysop.out.find("  *   at the end: every name"), std::string::npos);
+  EXPECT_NE(sysop.out.find("  ?   any one character"), std::string::npos);
+  EXPECT_NE(install.Run("nodes --help").out.find("  --status LIST"), std::string::npos);
   const RunResult version = install.Run("--version");
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("kestrel-query (Kestrel) ", 0), 0u) << version.out;

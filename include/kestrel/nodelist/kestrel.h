@@ -145,6 +145,12 @@ struct Node {
   std::string phone;  // as stored; Nodelist::Dial(node) makes it dialable
   std::int32_t speed = 0;
   std::string flags;  // modem flags as nodelist flag text
+  // The keyword of the system's line: a FrontDoorNode::SystemStatus, which
+  // FrontDoorNode::StatusName names ("hub", "pvt", ...); UnknownStatus for an FDNODE.FDA record.
+  std::int16_t status = FrontDoorNode::UnknownStatus;
+  // The Hub a node of the raw nodelist belongs to: the nearest Hub entry of its net before it in
+  // the list (a Hub is its own). None for points, for node 0 and without a Hub before it.
+  std::optional<Address> hub;
 
  private:
   friend class Nodelist;
