@@ -193,6 +193,20 @@ bool CloseOutbound(ConfigRun& run) {
     errno = error;
     return false;
   }
+  // A list byte for byte the one in place is not written again: the file keeps its inode and
+  // times, and the run spares the sync and the rename.
+  errno = 0;
+  if (std::fflush(run.outbound) != 0) {
+    const int error = errno != 0 ? errno : EIO;
+    AbandonOutbound(run);
+    errno = error;
+    return false;
+  }
+  if (run.replacement.SameAsTarget()) {
+    AbandonOutbound(run);
+    run.unchanged = true;
+    return true;
+  }
   // Held, so that a stop cannot fall between the list put in place and its temporary name
   // forgotten: the handler would delete whatever next holds that name.
   int error = 0;

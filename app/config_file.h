@@ -41,6 +41,7 @@ struct ConfigRun {
   platform::FileReplacement replacement;
   bool outboundTaken = false;  // USER lines have once been flushed into the outbound file
   bool exportFailed = false;   // set by the exporter: the run cannot go on (its own failure)
+  bool unchanged = false;      // the new list was the one in place already: nothing was replaced
 };
 
 enum class LoopOutcome {

@@ -162,6 +162,10 @@ int ExportConfig(std::FILE* config, ExportRun& run) {
   if (outbound.outboundPath[0] == '\0') {
     std::fputs("\nNo Outbound line in the configuration file: nothing was written", stdout);
   }
+  if (outbound.unchanged) {
+    std::printf("\nThe list is the one in %s already: the file was left as it was",
+                outbound.outboundPath);
+  }
   std::printf("\n\nProcessed %lu systems to %s", static_cast<unsigned long>(outbound.processed),
               outbound.outboundPath);
   return 0;

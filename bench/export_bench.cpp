@@ -20,8 +20,11 @@
 // A point list too large for the 24-bit offsets of FDPOINT.PVT goes to FDNODE.FDA, as fdcompile
 // does it.
 //
-// Usage: export_bench --kestrel PATH [--limit PATH] [--cold] [--nodes N] [--points-per-node K]
-//                     [--systems S] [--runs R] [--keep]
+//  - by default every timed kestrel run replaces a list that differs from its own (the list in
+//    place gets one more line end before it); with --unchanged it finds its own list in place,
+//    which it leaves as it is.
+// Usage: export_bench --kestrel PATH [--limit PATH] [--cold] [--unchanged] [--nodes N]
+//                     [--points-per-node K] [--systems S] [--runs R] [--keep]
 // Needs /usr/bin/awk and /usr/bin/time. bench/export_bench.sh builds it and runs it at two sizes.
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -55,6 +58,7 @@ struct Options {
   std::string kestrel;
   std::string limit;
   bool cold = false;
+  bool unchanged = false;  // kestrel finds its own list in place (else a changed one, each run)
   std::uint32_t nodes = 100000;
   std::uint16_t pointsPerNode = 3;
   std::uint32_t systems = 10000;
@@ -433,6 +437,10 @@ std::optional<Options> ParseArguments(int argc, char** argv) {
       options.cold = true;
       continue;
     }
+    if (argument == "--unchanged") {
+      options.unchanged = true;
+      continue;
+    }
     if (i + 1 >= argc) return std::nullopt;
     std::string value = argv[++i];
     if (argument == "--kestrel")
@@ -498,6 +506,16 @@ int Run(const Options& options, const std::string& dir) {
   }
   const std::vector<std::string> files = NodelistFiles(dir);
   const auto measure = [&](const Program& program, std::vector<double>& resident) {
+    // A run that finds its own list in place leaves it as it is; so that every timed run
+    // replaces a list, as a run whose nodelist changed must, the list in place gets one more
+    // line end first (not timed). --unchanged times the run that finds its own list.
+    if (&program == &kestrelCommand && !options.unchanged) {
+      std::FILE* users = std::fopen((dir + "/USERS.TXT").c_str(), "ab");
+      if (users != nullptr) {
+        std::fputs("\r\n", users);
+        std::fclose(users);
+      }
+    }
     if (!options.cold) return Measure(dir, program);
     Evict(files);
     const Measured measured = Measure(dir, program);

@@ -30,16 +30,12 @@
 
 namespace {
 
-constexpr const char* kFiles[] = {"NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX", "PHONE.FDA",
-                                  "FDNODE.FDA",   nullptr,        "FDNET.PVT", "FDPOINT.PVT"};
-constexpr std::size_t kRawPart = 5;
 constexpr std::size_t kMaxWalked = 4;  // zones, nets of a zone, nodes of a net walked further
 constexpr std::size_t kMaxRead = 3;    // matches of one walk whose records are read
 
 struct Directory {
   std::string nodelist = fuzz::ScratchDir() + "nl/";
   std::string system = fuzz::ScratchDir() + "sys/";
-  std::vector<std::string> written;
 };
 
 Directory& Dir() {
@@ -56,37 +52,9 @@ std::uint16_t Byte(std::string_view part, std::size_t i) {
   return i < part.size() ? static_cast<std::uint8_t>(part[i]) : 0;
 }
 
-// The raw nodelist's name as the open will form it, or empty when the extension would not name
-// a file inside the directory (the open then finds no raw nodelist, which is fine).
-std::string RawName(std::string_view index) {
-  const std::size_t field = fdn::kNodelistExtension;
-  if (index.size() < field + 4) return "NODELIST.";
-  const std::size_t length = static_cast<std::uint8_t>(index[field]);
-  if (length > 3) return "";
-  std::string name = "NODELIST.";
-  for (std::size_t i = 0; i < length; ++i) {
-    const char c = index[field + 1 + i];
-    if (c == '\0') break;
-    const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-    if (!plain) return "";
-    name += c;
-  }
-  return name;
-}
-
 void WriteDirectory(const std::vector<std::string_view>& parts) {
-  Directory& dir = Dir();
-  for (const std::string& old : dir.written) fuzz::RemoveFile(old);
-  dir.written.clear();
-  for (std::size_t i = 0; i < std::size(kFiles); ++i) {
-    const std::string_view bytes = i + 1 < parts.size() ? parts[i + 1] : std::string_view{};
-    if (bytes.empty()) continue;
-    std::string name = kFiles[i] != nullptr ? kFiles[i] : "";
-    if (i == kRawPart) name = RawName(parts.size() > 1 ? parts[1] : std::string_view{});
-    if (name.empty()) continue;
-    dir.written.push_back(dir.nodelist + name);
-    fuzz::WriteFile(dir.written.back(), bytes);
-  }
+  static fuzz::NodelistFiles files(Dir().nodelist);
+  files.Write(parts, 1);
 }
 
 std::vector<std::string> Lines(std::string_view text) {

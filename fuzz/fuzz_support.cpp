@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
+
+#include "nodelist/allocation.h"
+#include "nodelist/layout.h"
 
 namespace fuzz {
 
@@ -43,6 +47,70 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 }
 
 void RemoveFile(const std::string& path) { std::remove(path.c_str()); }
+
+namespace {
+
+constexpr const char* kFileNames[kNodelistFiles] = {"NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX",
+                                                    "PHONE.FDA",    "FDNODE.FDA",   nullptr,
+                                                    "FDNET.PVT",    "FDPOINT.PVT"};
+
+// The raw nodelist's name as the open will form it, or empty when the extension would not name
+// a file inside the directory (the open then finds no raw nodelist, which is fine).
+std::string RawName(std::string_view index) {
+  const std::size_t field = fdn::kNodelistExtension;
+  if (index.size() < field + 4) return "NODELIST.";
+  const std::size_t length = static_cast<std::uint8_t>(index[field]);
+  if (length > 3) return "";
+  std::string name = "NODELIST.";
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = index[field + 1 + i];
+    if (c == '\0') break;
+    const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (!plain) return "";
+    name += c;
+  }
+  return name;
+}
+
+}  // namespace
+
+NodelistFiles::NodelistFiles(std::string dir) : dir_(std::move(dir)) {
+  std::filesystem::create_directories(dir_);
+}
+
+void NodelistFiles::Write(const std::vector<std::string_view>& parts, std::size_t first) {
+  for (std::size_t i = 0; i < kNodelistFiles; ++i) {
+    if (!paths_[i].empty()) RemoveFile(paths_[i]);
+    paths_[i].clear();
+    sizes_[i] = 0;
+  }
+  const auto part = [&](std::size_t i) {
+    return first + i < parts.size() ? parts[first + i] : std::string_view{};
+  };
+  for (std::size_t i = 0; i < kNodelistFiles; ++i) {
+    const std::string_view bytes = part(i);
+    if (bytes.empty()) continue;
+    const std::string name = i == kRawFile ? RawName(part(0)) : kFileNames[i];
+    if (name.empty()) continue;
+    paths_[i] = dir_ + name;
+    sizes_[i] = bytes.size();
+    WriteFile(paths_[i], bytes);
+  }
+}
+
+FailingAllocations::FailingAllocations(std::uint8_t period, bool once) : period_(period) {
+  if (period_ == 0) return;
+  fdn::SetAllocationFailure([this, once](std::size_t) {
+    ++seen_;
+    const bool fail = once ? seen_ == period_ : seen_ % period_ == 0;
+    if (fail) ++failed_;
+    return fail;
+  });
+}
+
+FailingAllocations::~FailingAllocations() {
+  if (period_ != 0) fdn::SetAllocationFailure(nullptr);
+}
 
 void Finding(const char* what, long detail) {
   std::fprintf(stderr, "FINDING: %s (%ld)\n", what, detail);

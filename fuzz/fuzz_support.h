@@ -27,6 +27,48 @@ const std::string& ScratchDir();
 void WriteFile(const std::string& path, std::string_view bytes);
 void RemoveFile(const std::string& path);
 
+// The files of a nodelist directory in the order the targets take them from their parts:
+// NODELIST.FDX, USERLIST.FDX, PHONE.FDX, PHONE.FDA, FDNODE.FDA, the raw nodelist (named after the
+// extension NODELIST.FDX gives), FDNET.PVT, FDPOINT.PVT.
+inline constexpr std::size_t kNodelistFiles = 8;
+inline constexpr std::size_t kRawFile = 5;
+
+// A nodelist directory written from parts[first] onwards (an empty or missing part leaves its
+// file out), after the files it wrote the last time are removed.
+class NodelistFiles {
+ public:
+  explicit NodelistFiles(std::string dir);
+  void Write(const std::vector<std::string_view>& parts, std::size_t first);
+  const std::string& dir() const { return dir_; }
+  // The path of file i of the order above, or empty when the last Write left it out.
+  const std::string& Path(std::size_t i) const { return paths_[i]; }
+  // The size that file i was written with (0 when left out).
+  std::size_t Size(std::size_t i) const { return sizes_[i]; }
+
+ private:
+  std::string dir_;
+  std::string paths_[kNodelistFiles];
+  std::size_t sizes_[kNodelistFiles] = {};
+};
+
+// Allocation failures of the library (nodelist/allocation.h) for one input: every period-th
+// allocation fails, or only the period-th when once is set; a period of 0 fails none. Undone by
+// the destructor.
+class FailingAllocations {
+ public:
+  FailingAllocations(std::uint8_t period, bool once);
+  ~FailingAllocations();
+  FailingAllocations(const FailingAllocations&) = delete;
+  FailingAllocations& operator=(const FailingAllocations&) = delete;
+  bool active() const { return period_ != 0; }
+  std::uint32_t failed() const { return failed_; }
+
+ private:
+  std::uint32_t period_;
+  std::uint32_t seen_ = 0;
+  std::uint32_t failed_ = 0;
+};
+
 [[noreturn]] void Finding(const char* what, long detail = 0);
 
 // The entries an index file of size bytes can hold: its pages after the header, times 32.

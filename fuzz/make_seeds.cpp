@@ -1,6 +1,6 @@
-// Writes the seed corpora of the fuzz targets into DIR/directory, DIR/pages and DIR/config, all
-// made with the project's writer of compiled nodelists: intact directories of several shapes,
-// and a few drawn trees that once made walks go round.
+// Writes the seed corpora of the fuzz targets into DIR/TARGET (directory, pages, config, modern,
+// cache, file and query), all made with the project's writer of compiled nodelists: intact
+// directories of several shapes, and a few drawn trees that once made walks go round.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -230,6 +230,110 @@ void ConfigSeeds(const std::string& dir) {
                   "FD=sub\nTASK=70000\n", "System 1:1/1 x\nOutbound OUT\n"}));
 }
 
+// The modern layer: each sample opened each way, with changes after the open and failed
+// allocations (control bytes as fuzz/modern_fuzzer.cpp reads them).
+void ModernSeeds(const std::string& dir, const std::vector<Written>& samples,
+                 const std::string& texts) {
+  int number = 0;
+  const std::string controls[] = {
+      {'\x00', '\x00', '\x00', '\x00', '\x00'}, {'\x03', '\x00', '\x00', '\x00', '\x02'},
+      {'\x04', '\x1F', '\x00', '\x00', '\x00'}, {'\x08', '\x03', '\x00', '\x00', '\x00'},
+      {'\x10', '\x13', '\x00', '\x00', '\x00'}, {'\x00', '\x00', '\x05', '\x00', '\x00'},
+      {'\x01', '\x00', '\x09', '\x01', '\x07'}, {'\x0C', '\xFF', '\x00', '\x00', '\x00'}};
+  for (std::size_t s = 0; s < samples.size(); ++s) {
+    for (std::size_t v = s; v < std::size(controls); v += samples.size()) {
+      std::vector<std::string> parts = {controls[v]};
+      parts.insert(parts.end(), samples[s].files.begin(), samples[s].files.end());
+      parts.push_back(texts + "1:100/3\n2:2/0.0\n1:100/3.2\n65535:65535/65535.65535\n1:x\n");
+      Put(dir, number, fuzz::Join(parts));
+    }
+  }
+}
+
+// The page cache: budgets of a few pages, the options, and walks that cross many runs.
+void CacheSeeds(const std::string& dir, const std::vector<Written>& samples) {
+  int number = 0;
+  // Operations: zones, nets, nodes, points, a name, a lookup, empty, budget (low 3 bits).
+  const std::string walks = {'\x00', '\x01', '\x0A', '\x12', '\x1B', '\x04', '\x0C', '\x05',
+                             '\x2D', '\x06', '\x0F', '\x02', '\x07', '\x03', '\x14'};
+  const std::string controls[] = {std::string{'\x03', '\x00', '\x10', '\x00'} + walks,
+                                  std::string{'\x10', '\x03', '\x00', '\x03'} + walks,
+                                  std::string{'\x06', '\x0C', '\x40', '\x00'} + walks,
+                                  std::string{'\x40', '\x00', '\x02', '\x02'} + walks,
+                                  std::string{'\x01', '\x0F', '\x08', '\x05'} + walks};
+  for (std::size_t s = 0; s < samples.size(); ++s) {
+    for (std::size_t v = s % 2; v < std::size(controls); v += 2) {
+      std::vector<std::string> parts = {controls[v]};
+      parts.insert(parts.end(), samples[s].files.begin(), samples[s].files.end());
+      parts.push_back("Sysop_3_Name\nNet_Host\nZone_\n");
+      Put(dir, number, fuzz::Join(parts));
+    }
+  }
+}
+
+// The file object: each kind of read over a nodelist file, then the file changed under it.
+void FileSeeds(const std::string& dir, const std::vector<Written>& samples) {
+  int number = 0;
+  const auto op = [](std::uint8_t code, std::uint8_t a0, std::uint8_t a1, std::uint8_t a2,
+                     std::uint8_t a3) {
+    return std::string{static_cast<char>(code), static_cast<char>(a0), static_cast<char>(a1),
+                       static_cast<char>(a2), static_cast<char>(a3)};
+  };
+  const std::string reads = op(3, 0, 10, 2, 0) + op(4, 0x20, 255, 4, 0) + op(5, 0x10, 81, 0, 0) +
+                            op(6, 0x50, 200, 1, 0) + op(7, 0x80, 30, 0, 0) + op(8, 0, 0, 0, 0) +
+                            op(0, 0, 0, 0, 0x80) + op(9, 40, 0, 0, 0) + op(9, 95, 0, 0, 0) +
+                            op(1, 3, 7, 1, 0) + op(2, 0, 100, 0, 0) + op(0, 0, 0, 2, 0x80);
+  const std::string far = op(5, 0, 8, 0, 0) + op(6, 3, 2, 0, 0x82) + op(5, 1, 4, 0, 0x80) +
+                          op(3, 0, 4, 0, 0x81) + op(4, 0, 4, 0, 0x83);
+  const std::string changes = op(5, 0, 64, 2, 0) + op(12, 100, 0, 0, 0) + op(5, 0, 64, 2, 0) +
+                              op(3, 0, 64, 2, 0) + op(13, 0, 9, 3, 0) + op(8, 0, 0, 0, 0) +
+                              op(14, 0, 0, 0, 0) + op(4, 0, 64, 0, 0) + op(15, 0, 0, 0, 0) +
+                              op(3, 0, 64, 0, 0) + op(10, 0, 0, 0, 0) + op(11, 0, 0, 0, 0) +
+                              op(3, 0, 1, 0, 0);
+  const std::size_t files[] = {0, 3, 4, 5};  // NODELIST.FDX, PHONE.FDA, FDNODE.FDA, raw
+  for (const std::size_t f : files) {
+    for (const std::string& ops : {reads, far, changes}) {
+      Put(dir, number, fuzz::Join({ops, samples[1].files[f]}));
+    }
+  }
+  Put(dir, number, fuzz::Join({reads + changes, ""}));
+}
+
+// kestrel-query: each command, found each way (control bytes as fuzz/query_fuzzer.cpp reads
+// them), with and without --json and --raw, and the usage errors.
+void QuerySeeds(const std::string& dir, const std::vector<Written>& samples) {
+  int number = 0;
+  const std::vector<std::string> commands = {"zones",
+                                             "nets\n1",
+                                             "nodes\n1:100\n--json",
+                                             "points\n1:100/3\n--json",
+                                             "node\n1:100/3\n--raw",
+                                             "node\n--json\n2:150/9",
+                                             "sysop\nSysop_3\n--json",
+                                             "sysop\nSysop\n3",
+                                             "dial\n49-89-5551",
+                                             "dial\n--json\n33-1-203",
+                                             "--help\npoints",
+                                             "--version",
+                                             "points\n1:100",
+                                             "zones\nextra",
+                                             "--no-lock\nnets\n2\n--json\n--raw",
+                                             "node\n--\n-1:2/3"};
+  for (std::size_t c = 0; c < commands.size(); ++c) {
+    // The intact samples for most commands, the drawn trees for the last few.
+    const Written& sample = c < 13 ? samples[c % 3] : samples[3 + c % 3];
+    const std::uint8_t flags = static_cast<std::uint8_t>(
+        c % 4 | (c & 4) | (c % 5 == 0 ? 8 : 0) | (c % 3 == 0 ? 16 : 0) | (c % 4 == 1 ? 64 : 0));
+    std::string control = {static_cast<char>(flags), static_cast<char>(c % 7 == 3 ? 5 : 0),
+                           static_cast<char>(c == 11 ? 5 : c % 5),
+                           static_cast<char>(c % 8 == 7 ? 4 : 0),
+                           static_cast<char>(c == 13 ? 3 : 0)};
+    std::vector<std::string> parts = {control, commands[c]};
+    parts.insert(parts.end(), sample.files.begin(), sample.files.end());
+    Put(dir, number, fuzz::Join(parts));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -241,7 +345,11 @@ int main(int argc, char** argv) {
   const std::string directory = out + "/directory";
   const std::string pages = out + "/pages";
   const std::string config = out + "/config";
-  for (const std::string& dir : {directory, pages, config})
+  const std::string modern = out + "/modern";
+  const std::string cache = out + "/cache";
+  const std::string file = out + "/file";
+  const std::string query = out + "/query";
+  for (const std::string& dir : {directory, pages, config, modern, cache, file, query})
     std::filesystem::create_directories(dir);
 
   std::vector<Written> samples;
@@ -291,5 +399,9 @@ int main(int argc, char** argv) {
   }
 
   ConfigSeeds(config);
+  ModernSeeds(modern, samples, texts);
+  CacheSeeds(cache, samples);
+  FileSeeds(file, samples);
+  QuerySeeds(query, samples);
   return 0;
 }

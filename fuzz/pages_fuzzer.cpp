@@ -176,7 +176,7 @@ struct Run {
 };
 
 // Sets a file to the size of its header and pages, so that the library's bound and the input's
-// entries agree.
+// entries agree once the object is opened again.
 void Resize(const std::string& path, std::uint32_t pages, std::uint32_t pageSize) {
   std::filesystem::resize_file(path, std::uintmax_t{pages + 1} * pageSize);
 }
@@ -194,6 +194,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t userlistPages = node.userlist.count();
   Resize(setup.dir + "NODELIST.FDX", nodelistPages, fdn::kNodelistPageSize);
   Resize(setup.dir + "USERLIST.FDX", userlistPages, fdn::kUserlistPageSize);
+  // Opened again for each input: the searches take their step bounds from the sizes the index
+  // files have at the open, so that an object kept open would bound this input's walks by the
+  // files of an earlier one.
+  node.Close();
+  if (node.Open() != 1) fuzz::Finding("the writer's directory does not open again");
   fdn::PutLE32(node.nodelistHeader + fdn::kHeaderRootPage,
                control.size() > 0 ? static_cast<std::uint8_t>(control[0]) : 1);
   fdn::PutLE32(node.userlistHeader + fdn::kHeaderRootPage,

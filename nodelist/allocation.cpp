@@ -11,8 +11,10 @@ std::function<bool(std::size_t)>& FailureRule() {
 }
 }  // namespace
 
+bool AllocationRefused(std::size_t size) { return FailureRule() && FailureRule()(size); }
+
 std::uint8_t* AllocateBuffer(std::size_t size) {
-  if (FailureRule() && FailureRule()(size)) return nullptr;
+  if (AllocationRefused(size)) return nullptr;
   return new (std::nothrow) std::uint8_t[size]();
 }
 

@@ -15,4 +15,9 @@ void FreeBuffer(std::uint8_t* buffer);
 // Tests: while set, an allocation of size bytes fails when the function returns true.
 void SetAllocationFailure(std::function<bool(std::size_t)> shouldFail);
 
+// Whether the rule set by SetAllocationFailure fails an allocation of size bytes now: asked by
+// the library's allocations that are not buffers (the page cache's runs and table) before
+// they take their memory, so that a test fails them as well.
+bool AllocationRefused(std::size_t size);
+
 }  // namespace fdn

@@ -23,6 +23,7 @@
 #include <cstring>
 #include <new>
 
+#include "nodelist/allocation.h"
 #include "nodelist/layout.h"
 
 struct FDNCachedNode::Entry {
@@ -311,6 +312,7 @@ bool FDNCachedNode::EnsureBuckets() {
   const std::size_t most = budget_ / smallest + 1;
   std::size_t count = 16;
   while (count < most) count <<= 1;
+  if (fdn::AllocationRefused(count * sizeof(Entry*))) return false;
   buckets_ = new (std::nothrow) Entry*[count]();
   if (buckets_ == nullptr) return false;
   bucketCount_ = count;
@@ -334,7 +336,7 @@ FDNCachedNode::Entry* FDNCachedNode::NewEntry(Index index, std::uint32_t first) 
     Release(oldest_);
   }
   if (entry == nullptr) {
-    void* memory = ::operator new(cost, std::nothrow);
+    void* memory = fdn::AllocationRefused(cost) ? nullptr : ::operator new(cost, std::nothrow);
     if (memory == nullptr) return nullptr;
     entry = new (memory) Entry{};
   }

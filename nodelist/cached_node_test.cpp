@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -282,6 +283,42 @@ TEST(CachedNode, ReadsStartSmallAndGrowAlongAWalk) {
   const std::size_t perRun = FDNCachedNode::kRunBytes / fdn::kNodelistPageSize;
   EXPECT_LE(cached->CacheCounts().fileReads - scatteredReads, pages / perRun + 12);
   EXPECT_LE(cached->CachedBytes(), budget);
+}
+
+// A run whose memory cannot be had is declined: the object reads the page itself and hands it to
+// the store hook, which keeps it once memory can be had again. The answers stay those of the
+// uncached object all the while.
+TEST(CachedNode, RunsWithoutMemoryAreReadByTheObjectAndStored) {
+  const fdtest::Nodelist list = RandomList(5, 4, 1500);
+  const SearchDir dir(list);
+  auto plain = dir.Open();
+  const std::vector<Answer> expected = EveryAnswer(*plain, list);
+  std::unique_ptr<FDNCachedNode> holder;
+  FDNCachedNode* cached = Opened(holder, dir, 24 * kPageCost);
+  struct Rule {
+    explicit Rule(std::function<bool(std::size_t)> fails) {
+      fdn::SetAllocationFailure(std::move(fails));
+    }
+    ~Rule() { fdn::SetAllocationFailure(nullptr); }
+  };
+  // The searches' own work buffers, of a page each, are left alone.
+  const auto cacheMemory = [](std::size_t size) {
+    return size != fdn::kNodelistPageSize && size != fdn::kUserlistPageSize;
+  };
+  std::size_t asked = 0;
+  {
+    const Rule everyThird([&](std::size_t size) { return cacheMemory(size) && ++asked % 3 == 0; });
+    EXPECT_TRUE(EveryAnswer(*cached, list) == expected);
+  }
+  EXPECT_GT(asked, 10u) << "the cache's runs are taken through the allocation rule";
+  EXPECT_GT(cached->CachedPages(), 0u);
+  EXPECT_LE(cached->CachedBytes(), cached->CacheBudget());
+  {
+    const Rule none(cacheMemory);
+    cached->EmptyCache();
+    EXPECT_TRUE(EveryAnswer(*cached, list) == expected);
+    EXPECT_EQ(cached->CachedPages(), 0u) << "no memory, nothing cached";
+  }
 }
 
 TEST(CachedNode, DamagedPagesAreJudgedAsWithoutACache) {

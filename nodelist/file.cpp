@@ -215,10 +215,10 @@ int FDNFile::ViewBufferedAt(std::uint64_t offset, std::size_t size, const std::u
     SetError(ErrorNumber(EBADF));
     return -1;
   }
+  // Told apart without adding to offset, which may lie anywhere up to 2^64 - 1.
   const auto within = [&] {
-    if (!blockValid || offset < blockOffset) return false;
-    const std::uint64_t end = blockOffset + blockLength;
-    return offset + size <= end || (blockAtEnd && offset <= end);
+    if (!blockValid || offset < blockOffset || offset - blockOffset > blockLength) return false;
+    return size <= blockLength - (offset - blockOffset) || blockAtEnd;
   };
   if (!within()) {
     if (size >= kBlockSize) return 0;

@@ -227,6 +227,18 @@ TEST_F(FileTest, ViewsOfTheBlockHoldWhatABufferedReadCopies) {
               text.substr(offset, expected));
   }
   EXPECT_EQ(file.ViewBufferedAt(0, FDNFile::kBlockSize, data, count), 0) << "larger than a block";
+  // Offsets whose sum with the size passes 2^64 lie beyond the block, not within it.
+  ASSERT_EQ(file.ViewBufferedAt(7, 4, data, count), 1);
+  char buffer[4];
+  for (std::uint64_t offset : {~std::uint64_t{0}, ~std::uint64_t{0} - 2}) {
+    SCOPED_TRACE(offset);
+    EXPECT_EQ(file.ViewBufferedAt(offset, 4, data, count), -1);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(file.lastError, EINVAL);
+    EXPECT_EQ(file.ReadBufferedAt(offset, buffer, 4), 0u);
+    EXPECT_EQ(file.ReadRecordAt(offset, buffer, 4), 0);
+    ASSERT_EQ(file.ViewBufferedAt(7, 4, data, count), 1);  // and a view within the file still works
+  }
   FDNFile closed;
   EXPECT_EQ(closed.ViewBufferedAt(0, 4, data, count), -1);
   EXPECT_EQ(closed.lastError, EBADF);

@@ -29,7 +29,8 @@ class Utf8Console {
   Utf8Console& operator=(const Utf8Console&) = delete;
 
  private:
-  unsigned previous_ = 0;  // the output code page set back at the end; 0 when none was changed
+  // The output code page set back at the end; 0 when none was changed (Windows only).
+  [[maybe_unused]] unsigned previous_ = 0;
 };
 
 // Writes UTF-8 text to stream when the stream is a Windows console, and returns true: the

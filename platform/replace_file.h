@@ -53,6 +53,13 @@ class FileReplacement {
   // nothing is begun returns 0.
   int Commit();
 
+  // True when the contents written so far (the stream flushed) are byte for byte those of the
+  // file in place, so that putting them in its place would change nothing: the caller may then
+  // Abandon instead of Commit, and the file keeps its inode, times and links. False when direct,
+  // when nothing is begun, when there is no file in place, and when either cannot be read (the
+  // replacement goes on as usual).
+  bool SameAsTarget();
+
   // Closes the stream and deletes the temporary file; the path keeps what it held (direct: what
   // was written stays written). Nothing happens when nothing is begun.
   void Abandon();

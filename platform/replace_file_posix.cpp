@@ -14,7 +14,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/replace_file.h"
@@ -274,6 +277,60 @@ int FileReplacement::Commit() {
   SyncDirectory(state.directory);
   state_.reset();
   return 0;
+}
+
+namespace {
+
+// The whole of count bytes at offset, or false.
+bool ReadAt(int fd, char* data, std::size_t count, off_t offset) {
+  while (count > 0) {
+    const ssize_t got = pread(fd, data, count, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    data += got;
+    count -= static_cast<std::size_t>(got);
+    offset += got;
+  }
+  return true;
+}
+
+// Whether the two open files hold the same bytes.
+bool SameContents(int a, int b) {
+  struct stat infoA {}, infoB {};
+  if (fstat(a, &infoA) != 0 || fstat(b, &infoB) != 0) return false;
+  if (!S_ISREG(infoA.st_mode) || !S_ISREG(infoB.st_mode) || infoA.st_size != infoB.st_size) {
+    return false;
+  }
+  constexpr std::size_t kPiece = 64 * 1024;
+  std::vector<char> pieceA(kPiece), pieceB(kPiece);
+  for (off_t at = 0; at < infoA.st_size;) {
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(kPiece), infoA.st_size - at));
+    if (!ReadAt(a, pieceA.data(), count, at) || !ReadAt(b, pieceB.data(), count, at)) return false;
+    if (std::memcmp(pieceA.data(), pieceB.data(), count) != 0) return false;
+    at += static_cast<off_t>(count);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FileReplacement::SameAsTarget() {
+  if (!state_ || state_->direct) return false;
+  if (std::fflush(state_->stream) != 0 || std::ferror(state_->stream)) return false;
+  const int written = open(state_->temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (written < 0) return false;
+  const int target = open(state_->target.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  bool same = false;
+  if (target >= 0) {
+    struct stat ours {}, named {};
+    // The temporary name must still be this replacement's own file.
+    same = fstat(written, &ours) == 0 && fstat(fileno(state_->stream), &named) == 0 &&
+           SameFile(ours, named) && SameContents(written, target);
+    close(target);
+  }
+  close(written);
+  return same;
 }
 
 void FileReplacement::Abandon() {

@@ -210,6 +210,10 @@ int FileReplacement::Commit() {
   return 0;
 }
 
+// The temporary file is written through a handle of its own that gives no reading, so the
+// comparison is not made here: a list is always put in place.
+bool FileReplacement::SameAsTarget() { return false; }
+
 void FileReplacement::Abandon() {
   if (!state_) return;
   // Deleted through the open handle, so the file deleted is this process's own.

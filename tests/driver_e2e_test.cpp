@@ -3,6 +3,9 @@
 // streams and the files it leaves behind.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -341,6 +344,42 @@ TEST(KestrelRun, ExportsEverySystemAndPrintsTheSummary) {
   EXPECT_EQ(lines, 7u);
   EXPECT_FALSE(fs::exists(world.Path("X.TXT")));
   EXPECT_TRUE(world.LockFiles().empty());
+}
+
+// A list byte for byte the one in place is left as it is (no write, sync or rename: the same
+// inode and modification time) and the run says so; a changed list is put in place.
+TEST(KestrelRun, AnUnchangedListLeavesTheFileAsItIs) {
+  if (kestrel_test::OnWindows()) GTEST_SKIP() << "the list is always put in place there";
+  World world;
+  world.WriteNodelist();
+  const std::string outbound = world.Path("USERS.TXT");
+  world.WriteConfig("Outbound " + outbound + "\r\nSystem 2:250/101 east");
+  ASSERT_EQ(world.RunWithConfig().status, 0);
+  const std::string first = ReadText(outbound);
+  const fs::file_time_type stamp = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(outbound, stamp);
+  struct stat before {};
+  ASSERT_EQ(stat(outbound.c_str(), &before), 0);
+
+  const Result again = world.RunWithConfig();
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.out.find("\nThe list is the one in " + outbound +
+                           " already: the file was left as it was\n\nProcessed 3 systems to " +
+                           outbound),
+            std::string::npos)
+      << again.out;
+  struct stat after {};
+  ASSERT_EQ(stat(outbound.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(fs::last_write_time(outbound), stamp);
+  EXPECT_EQ(ReadText(outbound), first);
+  EXPECT_FALSE(fs::exists(world.Path(".USERS.TXT.kestrel-new")));
+
+  world.WriteConfig("Outbound " + outbound + "\r\nSystem 2:250/102 west");
+  const Result changed = world.RunWithConfig();
+  EXPECT_EQ(changed.status, 0);
+  EXPECT_EQ(changed.out.find("already: the file was left as it was"), std::string::npos);
+  EXPECT_NE(ReadText(outbound), first);
 }
 
 TEST(KestrelRun, EmptyConfigurationPrintsACountOfNothing) {

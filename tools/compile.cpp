@@ -1,18 +1,30 @@
 // fdcompile's compile: see compile.h.
+//
+// The lists are read twice, piece by piece, and never held. The first reading parses them and
+// keeps one fixed-size slot per system (its address, its name key, where its record is); the
+// slots are sorted by address to keep the first entry of each address and to write
+// NODELIST.FDX, then by name key to write USERLIST.FDX, both page by page. The second reading
+// copies each list into its place in the directory (and, for a list too large for the offsets
+// of record references, writes its records to FDNODE.FDA), and checks that it saw the bytes
+// the first reading saw.
 #include "tools/compile.h"
+
+#include <kestrel/platform/text_conversion.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <numeric>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "platform/platform.h"
-#include <kestrel/platform/text_conversion.h>
-#include "writer/nodelist_writer.h"
+#include "tools/block_array.h"
 #include "tools/nodelist_text.h"
+#include "tools/text_stream.h"
+#include "writer/nodelist_writer.h"
 
 namespace fdc {
 namespace {
@@ -20,13 +32,85 @@ namespace {
 using fdtest::Address;
 using fdtest::Source;
 
-// One list given to the compile: its path, its text and what it holds.
+// One list given to the compile.
 struct List {
-  const std::string* path;
-  std::string text;
-  Source source;
-  std::vector<ListedSystem> systems;
+  const std::string* path = nullptr;
+  Source source = Source::Raw;
+  std::unique_ptr<FileBytes> file;
   std::vector<Warning> warnings;
+  std::uint64_t textSize = 0;  // the size of its text (in the code page), as read first
+  std::uint64_t fileSize = 0;  // the size and digest of the file, as read first
+  std::uint64_t digest = 0;
+  bool moved = false;  // too large for the offsets of record references: its records go to
+                       // FDNODE.FDA
+};
+
+// A system as the compile holds it.
+struct Slot {
+  // Zone, net, node and point, 16 bits each from the highest: ordered as addresses are.
+  std::uint64_t address;
+  // Bytes 1 to 8 of the name key as a big-endian number (byte 0 is the same in every key), and
+  // bytes 9 to 15 followed by the flags below: compared without the flags, the numbers are
+  // ordered as the keys are.
+  std::uint64_t keyHigh;
+  std::uint64_t keyLow;
+  // The offset of the fields in the list's text, or the FDNODE.FDA record number when the list
+  // is moved there.
+  std::uint32_t position;
+  std::uint32_t line;  // the line in its list
+};
+static_assert(sizeof(Slot) == 32);
+
+constexpr std::uint64_t kPointListFlag = 1;  // a system of the point list (the second list)
+constexpr std::uint64_t kBossEntryFlag = 2;  // ListedSystem::bossEntry
+constexpr std::uint64_t kFlagBits = 0xFF;
+
+std::size_t ListOf(const Slot& s) { return (s.keyLow & kPointListFlag) != 0 ? 1 : 0; }
+
+std::uint64_t Packed(const Address& a) {
+  return std::uint64_t{a.zone} << 48 | std::uint64_t{a.net} << 32 | std::uint64_t{a.node} << 16 |
+         a.point;
+}
+
+Address Unpacked(std::uint64_t a) {
+  return {static_cast<std::uint16_t>(a >> 48), static_cast<std::uint16_t>(a >> 32),
+          static_cast<std::uint16_t>(a >> 16), static_cast<std::uint16_t>(a)};
+}
+
+std::uint64_t BigEndian(const std::uint8_t* bytes, int count) {
+  std::uint64_t value = 0;
+  for (int i = 0; i < count; ++i) value = value << 8 | bytes[i];
+  return value;
+}
+
+using Slots = BlockArray<Slot>;
+
+// Hands out the bytes of a source and writes them to a file (none: they are only read).
+class CopyingSource : public ByteSource {
+ public:
+  CopyingSource(ByteSource& source, fdtest::OutputFile* out) : source_(source), out_(out) {}
+  std::size_t Read(char* data, std::size_t size) override {
+    const std::size_t got = source_.Read(data, size);
+    if (out_ != nullptr) out_->Write(data, got);
+    return got;
+  }
+
+ private:
+  ByteSource& source_;
+  fdtest::OutputFile* out_;
+};
+
+// A list's text: the file's bytes, or the UTF-8 file's bytes in the code page.
+class ListText {
+ public:
+  ListText(FileBytes& file, const std::string& path, bool utf8, int codePage) : file_(file) {
+    if (utf8) converted_.emplace(file, path, codePage);
+  }
+  ByteSource& Bytes() { return converted_ ? static_cast<ByteSource&>(*converted_) : file_; }
+
+ private:
+  FileBytes& file_;
+  std::optional<Utf8Bytes> converted_;
 };
 
 std::string Location(const std::string& path, int line) {
@@ -54,60 +138,83 @@ int CodePageOf(const CompileSettings& settings) {
   return codePage;
 }
 
-// The UTF-8 text in the code page, line by line, with its line ends and its end-of-file mark
-// and what follows it as they are; a leading byte-order mark is dropped.
-std::string FromUtf8(const std::string& path, std::string_view text, int codePage) {
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  std::string converted;
-  converted.reserve(text.size());
-  std::size_t done = 0;
-  std::string line8;
-  std::size_t mark = text.size();
-  ForEachTextLine(
-      text,
-      [&](int number, std::string_view line, std::size_t end) {
-        if (!platform::Utf8ToCodePage(codePage, line, line8)) {
-          throw CompileError(Location(path, number) + ": holds a character that code page " +
-                             std::to_string(codePage) + " does not have (or is not UTF-8)");
-        }
-        converted += line8;
-        const std::size_t lineEnd =
-            static_cast<std::size_t>(line.data() - text.data()) + line.size();
-        converted.append(text.substr(lineEnd, end - lineEnd));
-        done = end;
+// The first reading of a list: its systems as slots, its warnings, its size and digest.
+void ReadSystems(List& list, std::size_t index, const CompileSettings& settings, int codePage,
+                 Slots& slots, std::uint8_t& keyLead) {
+  ListText bytes(*list.file, *list.path, settings.utf8, codePage);
+  TextLines text(bytes.Bytes());
+  const std::uint64_t listFlag = index == 0 ? 0 : kPointListFlag;
+  ReadList(
+      text, list.source == Source::Raw ? ListKind::Nodelist : ListKind::PointList,
+      [&](const ListedSystem& s) {
+        const fdtest::NameKey key = fdtest::NameKeyOfFields(s.fields, codePage);
+        keyLead = key[0];
+        Slot slot;
+        slot.address = Packed(s.address);
+        slot.keyHigh = BigEndian(key.data() + 1, 8);
+        slot.keyLow =
+            BigEndian(key.data() + 9, 7) << 8 | listFlag | (s.bossEntry ? kBossEntryFlag : 0);
+        // Only a list within the offsets of record references uses them.
+        slot.position = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(s.offset, std::numeric_limits<std::uint32_t>::max()));
+        slot.line = static_cast<std::uint32_t>(s.line);
+        slots.push_back(slot);
       },
-      mark);
-  converted.append(text.substr(done));
-  return converted;
+      list.warnings);
+  list.textSize = text.Size();
+  list.fileSize = list.file->Size();
+  list.digest = list.file->Digest();
 }
 
-// Keeps the first entry of every address in the lists' order and warns about the others; a
-// Boss line's entry gives way to the nodelist's without a word. The systems kept are in address
-// order.
-std::vector<fdtest::LineSystem> FirstOfEachAddress(std::vector<List>& lists) {
-  std::vector<std::pair<const ListedSystem*, List*>> all;
-  for (List& list : lists) {
-    for (const ListedSystem& s : list.systems) all.emplace_back(&s, &list);
+// The slots of all lists in address order, and in the lists' order and their lines' order where
+// addresses are equal: each list's slots are sorted (a list in address order already is left as
+// it is), then merged, each list giving back its blocks as the merge passes them.
+Slots InAddressOrder(std::vector<Slots>& perList) {
+  const auto before = [](const Slot& a, const Slot& b) {
+    return a.address != b.address ? a.address < b.address : a.line < b.line;
+  };
+  for (Slots& slots : perList) {
+    if (!std::is_sorted(slots.begin(), slots.end(), before)) {
+      std::sort(slots.begin(), slots.end(), before);
+    }
   }
-  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
-    return a.first->address < b.first->address;
-  });
-  std::vector<fdtest::LineSystem> kept;
-  kept.reserve(all.size());
-  std::pair<const ListedSystem*, List*> first{nullptr, nullptr};
-  for (const auto& entry : all) {
-    if (first.first == nullptr || first.first->address != entry.first->address) {
-      first = entry;
-      kept.push_back({entry.first->address, entry.second->source, entry.first->fields});
+  if (perList.size() == 1) return std::move(perList[0]);
+  Slots& nodes = perList[0];
+  Slots& points = perList[1];
+  Slots merged;
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < nodes.size() || j < points.size()) {
+    const bool fromNodes =
+        j == points.size() || (i < nodes.size() && nodes[i].address <= points[j].address);
+    merged.push_back(fromNodes ? nodes[i++] : points[j++]);
+    if ((merged.size() & 1023) == 0) {
+      nodes.release_before(i);
+      points.release_before(j);
+    }
+  }
+  return merged;
+}
+
+// Keeps the first slot of every address in the lists' order and warns about the others; a Boss
+// line's entry gives way to the nodelist's without a word. The slots are in address order.
+void KeepFirstOfEachAddress(Slots& slots, std::vector<List>& lists) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const Slot s = slots[i];
+    if (kept == 0 || slots[kept - 1].address != s.address) {
+      slots[kept++] = s;
       continue;
     }
-    if (entry.first->bossEntry) continue;
-    entry.second->warnings.push_back(
-        {entry.first->line, AddressText(entry.first->address) + " is listed already at " +
-                                Location(*first.second->path, first.first->line) +
-                                "; this entry is skipped"});
+    if ((s.keyLow & kBossEntryFlag) != 0) continue;
+    const Slot& first = slots[kept - 1];
+    lists[ListOf(s)].warnings.push_back(
+        {static_cast<int>(s.line),
+         AddressText(Unpacked(s.address)) + " is listed already at " +
+             Location(*lists[ListOf(first)].path, static_cast<int>(first.line)) +
+             "; this entry is skipped"});
   }
-  return kept;
+  slots.shrink(kept);
 }
 
 std::size_t PrintWarnings(std::vector<List>& lists) {
@@ -129,64 +236,164 @@ std::string Counted(std::size_t count, const char* what) {
 }
 
 // A text data file too large for the offsets of record references gives its records to
-// FDNODE.FDA, whose references count records.
-void MoveLargeTextFiles(fdtest::LargeNodelist& nodelist, const std::vector<List>& lists) {
-  for (const List& list : lists) {
-    if (list.text.size() <= fdtest::kTextFileLimit) continue;
-    std::size_t moved = 0;
-    for (fdtest::LineSystem& s : nodelist.systems) {
-      if (s.source != list.source) continue;
-      s.source = Source::NodeFda;
-      ++moved;
-    }
-    if (list.source == Source::PointPvt) nodelist.pointPvtText.reset();
+// FDNODE.FDA, whose references count records: they are numbered in address order.
+void MoveLargeTextFiles(Slots& slots, std::vector<List>& lists) {
+  for (List& list : lists) {
+    if (list.textSize <= fdtest::kTextFileLimit) continue;
+    list.moved = true;
+    const std::size_t moved = static_cast<std::size_t>(std::count_if(
+        slots.begin(), slots.end(), [&](const Slot& s) { return &lists[ListOf(s)] == &list; }));
     std::printf(
         "%s would pass %zu bytes, the most a record reference can address: its %zu "
         "records go to FDNODE.FDA\n",
         list.source == Source::Raw ? "The raw nodelist" : "FDPOINT.PVT", fdtest::kTextFileLimit,
         moved);
   }
+  std::uint32_t record = 0;
+  for (Slot& s : slots) {
+    if (lists[ListOf(s)].moved) s.position = record++;
+  }
+}
+
+std::uint32_t RefOf(const Slot& s, const std::vector<List>& lists) {
+  const List& list = lists[ListOf(s)];
+  return list.moved ? fdtest::NodeDataRecordRef(s.position)
+                    : fdtest::TextRecordRef(list.source, s.position);
+}
+
+// The record fields of a system's line: the line from its third field on.
+std::string_view FieldsOfLine(std::string_view line) {
+  const std::size_t first = line.find(',');
+  const std::size_t second = first == std::string_view::npos ? first : line.find(',', first + 1);
+  return second == std::string_view::npos ? std::string_view() : line.substr(second + 1);
+}
+
+// The second reading of a list: copied to its place (FDPOINT.PVT stays empty when the point
+// list is moved), the records of a moved list into FDNODE.FDA. slots are in the lists' order and
+// the order of their lines.
+void CopyList(List& list, std::size_t index, const Slots& slots, const CompileSettings& settings,
+              int codePage, fdtest::NodeDataFile& nodeData) {
+  list.file->Rewind();
+  ListText bytes(*list.file, *list.path, settings.utf8, codePage);
+  const std::string path =
+      settings.directory + (list.source == Source::Raw ? "/NODELIST." + settings.extension
+                                                       : std::string("/FDPOINT.PVT"));
+  fdtest::OutputFile out(path);
+  const bool keep = !(list.moved && list.source == Source::PointPvt);
+  CopyingSource copy(bytes.Bytes(), keep ? &out : nullptr);
+  if (list.moved) {
+    auto next =
+        std::find_if(slots.begin(), slots.end(), [&](const Slot& s) { return ListOf(s) == index; });
+    TextLines text(copy);
+    TextLine line;
+    while (text.Next(line)) {
+      if (next == slots.end() || ListOf(*next) != index ||
+          next->line != static_cast<std::uint32_t>(line.number))
+        continue;
+      nodeData.Put(next->position, fdtest::NodeRecordOfFields(FieldsOfLine(line.text)));
+      ++next;
+    }
+    char rest[4096];
+    while (text.ReadRest(rest, sizeof rest) > 0) {
+    }
+  } else {
+    std::vector<char> piece(64 * 1024);
+    while (copy.Read(piece.data(), piece.size()) > 0) {
+    }
+  }
+  out.Close();
+  if (list.file->Size() != list.fileSize || list.file->Digest() != list.digest) {
+    throw CompileError(*list.path + ": changed while it was compiled; compile it again");
+  }
 }
 
 }  // namespace
 
-int CompileLists(const CompileSettings& settings, std::string nodelistText,
-                 std::string pointsText) {
+int CompileLists(const CompileSettings& settings) {
+  std::vector<List> lists(settings.points.empty() ? 1 : 2);
+  lists[0].path = &settings.nodelist;
+  lists[0].source = Source::Raw;
+  lists[0].file = std::make_unique<FileBytes>(settings.nodelist);
+  if (lists.size() > 1) {
+    lists[1].path = &settings.points;
+    lists[1].source = Source::PointPvt;
+    lists[1].file = std::make_unique<FileBytes>(settings.points);
+  }
   const int codePage = CodePageOf(settings);
-  std::vector<List> lists;
-  lists.push_back({&settings.nodelist, std::move(nodelistText), Source::Raw, {}, {}});
-  if (!settings.points.empty()) {
-    lists.push_back({&settings.points, std::move(pointsText), Source::PointPvt, {}, {}});
+  std::uint8_t keyLead = 0;
+  std::vector<Slots> perList(lists.size());
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    ReadSystems(lists[i], i, settings, codePage, perList[i], keyLead);
   }
-  for (List& list : lists) {
-    if (settings.utf8) list.text = FromUtf8(*list.path, list.text, codePage);
-    ReadList(list.text, list.source == Source::Raw ? ListKind::Nodelist : ListKind::PointList,
-             list.systems, list.warnings);
-  }
-  fdtest::LargeNodelist nodelist;
-  nodelist.systems = FirstOfEachAddress(lists);
-  for (List& list : lists) list.systems = {};  // their views live on in nodelist.systems
+  Slots slots = InAddressOrder(perList);
+  perList.clear();
+  KeepFirstOfEachAddress(slots, lists);
   const std::size_t warnings = PrintWarnings(lists);
-  if (nodelist.systems.empty()) throw CompileError(settings.nodelist + ": lists no systems");
+  if (slots.empty()) throw CompileError(settings.nodelist + ": lists no systems");
   if (settings.strict && warnings > 0) {
     std::fprintf(stderr, "fdcompile: %s and --strict: nothing was written\n",
                  Counted(warnings, "warning").c_str());
     return 1;
   }
 
-  nodelist.extension = settings.extension;
-  nodelist.countryCode = settings.countryCode;
-  nodelist.internationalDial = settings.internationalPrefix;
-  nodelist.domesticDial = settings.nationalPrefix;
-  nodelist.codePage = codePage;
-  nodelist.rawText = lists[0].text;
-  if (lists.size() > 1) nodelist.pointPvtText = lists[1].text;
-  MoveLargeTextFiles(nodelist, lists);
-  fdtest::WriteLargeNodelist(settings.directory, nodelist);
+  MoveLargeTextFiles(slots, lists);
+  for (const Slot& s : slots) RefOf(s, lists);  // a reference past its bits fails here, first
+  fdtest::MakeDirectory(settings.directory);
+  fdtest::WriteNodelistIndex(
+      settings.directory + "/NODELIST.FDX", slots.size(),
+      [&](std::size_t i) {
+        fdtest::NodeEntry entry;
+        entry.recordRef = RefOf(slots[i], lists);
+        entry.address = Unpacked(slots[i].address);
+        return entry;
+      },
+      settings.extension, settings.countryCode);
+
+  // USERLIST.FDX: name keys in order, ties by address.
+  std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) {
+    if (a.keyHigh != b.keyHigh) return a.keyHigh < b.keyHigh;
+    const std::uint64_t lowA = a.keyLow & ~kFlagBits;
+    const std::uint64_t lowB = b.keyLow & ~kFlagBits;
+    if (lowA != lowB) return lowA < lowB;
+    return a.address < b.address;
+  });
+  fdtest::WriteUserlistIndex(
+      settings.directory + "/USERLIST.FDX", slots.size(), [&](std::size_t i) {
+        const Slot& s = slots[i];
+        fdtest::UserEntry entry;
+        entry.recordRef = RefOf(s, lists);
+        entry.nameKey[0] = keyLead;
+        for (int b = 0; b < 8; ++b) {
+          entry.nameKey[1 + b] = static_cast<std::uint8_t>(s.keyHigh >> (56 - 8 * b));
+        }
+        for (int b = 0; b < 7; ++b) {
+          entry.nameKey[9 + b] = static_cast<std::uint8_t>(s.keyLow >> (56 - 8 * b));
+        }
+        entry.address = Unpacked(s.address);
+        return entry;
+      });
+
+  const bool anyMoved =
+      std::any_of(lists.begin(), lists.end(), [](const List& l) { return l.moved; });
+  if (anyMoved) {
+    std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) {
+      if (ListOf(a) != ListOf(b)) return ListOf(a) < ListOf(b);
+      return a.line < b.line;
+    });
+  }
+  fdtest::NodeDataFile nodeData(settings.directory + "/FDNODE.FDA");
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    CopyList(lists[i], i, slots, settings, codePage, nodeData);
+  }
+  nodeData.Close();
+  fdtest::OutputFile(settings.directory + "/FDNET.PVT").Close();
+  if (lists.size() == 1) fdtest::OutputFile(settings.directory + "/FDPOINT.PVT").Close();
+  fdtest::WriteDefaultPhoneTable(settings.directory, settings.nationalPrefix,
+                                 settings.internationalPrefix);
   fdtest::WriteFile(
       settings.directory + "/SETUP.FD",
       fdtest::EncodeSetup(settings.setupPath, settings.setupPath, settings.setupPath));
-  std::printf("Compiled %zu systems into %s (SETUP.FD paths: %s); %s\n", nodelist.systems.size(),
+  std::printf("Compiled %zu systems into %s (SETUP.FD paths: %s); %s\n", slots.size(),
               settings.directory.c_str(), settings.setupPath.c_str(),
               Counted(warnings, "warning").c_str());
   return 0;

@@ -34,9 +34,10 @@ struct CompileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Compiles the two texts (pointsText empty without a point list) and prints the warnings and the
-// summary line. Returns the exit status: 0, or 1 when --strict meets a warning. Failures throw
-// CompileError or, from writing, std::exception.
-int CompileLists(const CompileSettings& settings, std::string nodelistText, std::string pointsText);
+// Compiles the lists the settings name and prints the warnings and the summary line. Returns the
+// exit status: 0, or 1 when --strict meets a warning. Failures throw CompileError or, from
+// writing, std::exception. The lists are read piece by piece, twice: a list that changes between
+// the two readings fails the compile ("PATH: changed while it was compiled; compile it again").
+int CompileLists(const CompileSettings& settings);
 
 }  // namespace fdc

@@ -1,12 +1,12 @@
 // fdcompile: compiles a published FidoNet nodelist, and optionally a point list, into a FrontDoor
 // directory: NODELIST.FDX, USERLIST.FDX, PHONE.FDX/PHONE.FDA, FDNODE.FDA, the raw nodelist and the
 // private lists, plus a SETUP.FD whose three paths name that directory. The lists' lines and the
-// compile itself are in nodelist_text.* and compile.*; this file reads the command line.
+// compile itself are in nodelist_text.*, text_stream.* and compile.*; this file reads the command
+// line.
 #include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,7 +16,6 @@
 #include "kestrel_version.h"
 #include <kestrel/platform/text_conversion.h>
 #include "tools/compile.h"
-#include "tools/input_file.h"
 
 namespace {
 
@@ -70,14 +69,6 @@ std::optional<std::uint16_t> ParseNumber(std::string_view text) {
   }
   if (value > 65535) return std::nullopt;
   return static_cast<std::uint16_t>(value);
-}
-
-// The whole text of an input file (a pipe or /dev/stdin as well as a regular file).
-std::string ReadText(const std::string& path) {
-  std::string text, problem;
-  if (!fdcompile::ReadInputFile(path, text, problem))
-    throw CompileError(path + ": cannot be read: " + problem);
-  return text;
 }
 
 // The three digits that end a name such as NODELIST.352, or "001".
@@ -219,9 +210,7 @@ int Compile(const Options& options) {
   settings.countryCode = options.countryCode;
   settings.internationalPrefix = options.internationalPrefix;
   settings.nationalPrefix = options.nationalPrefix;
-  std::string nodelistText = ReadText(options.nodelist);
-  std::string pointsText = options.points.empty() ? std::string() : ReadText(options.points);
-  return fdc::CompileLists(settings, std::move(nodelistText), std::move(pointsText));
+  return fdc::CompileLists(settings);
 }
 
 }  // namespace

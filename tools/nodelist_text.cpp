@@ -11,12 +11,12 @@ namespace {
 using fdtest::Address;
 
 // The fields of one line, as views into it: n commas give n + 1 fields.
-std::vector<std::string_view> SplitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
+void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
+  fields.clear();
   for (;;) {
     const std::size_t comma = line.find(',');
     fields.push_back(line.substr(0, comma));
-    if (comma == std::string_view::npos) return fields;
+    if (comma == std::string_view::npos) return;
     line.remove_prefix(comma + 1);
   }
 }
@@ -105,13 +105,17 @@ void WarnAboutCuts(const std::vector<std::string_view>& fields, std::string_view
 
 class ListReader {
  public:
-  ListReader(ListKind kind, std::vector<ListedSystem>& systems, std::vector<Warning>& warnings)
-      : kind_(kind), systems_(systems), warnings_(warnings) {}
+  ListReader(ListKind kind, const std::function<void(const ListedSystem&)>& take,
+             std::vector<Warning>& warnings)
+      : kind_(kind), take_(take), warnings_(warnings) {}
 
-  void Line(int number, std::string_view line) {
+  void Line(const TextLine& text) {
+    const std::string_view line = text.text;
     if (line.empty() || line.front() == ';') return;
-    line_ = number;
-    const std::vector<std::string_view> fields = SplitFields(line);
+    line_ = text.number;
+    lineOffset_ = text.offset;
+    std::vector<std::string_view>& fields = fields_;
+    SplitFields(line, fields);
     const Keyword keyword = KeywordOf(fields[0], kind_);
     if (keyword == Keyword::Unknown) {
       Skip("unknown keyword " + Quoted(fields[0]));
@@ -140,10 +144,15 @@ class ListReader {
            " of the 7 fields of a nodelist line; the missing ones read as empty");
     }
     WarnAboutCuts(fields, record, line_, warnings_);
-    systems_.push_back({*address, record, line_, false});
+    Take(*address, record, line, false);
   }
 
  private:
+  void Take(const Address& address, std::string_view record, std::string_view line, bool boss) {
+    const auto at = static_cast<std::uint64_t>(record.data() - line.data());
+    take_({address, record, lineOffset_ + at, line_, boss});
+  }
+
   void Warn(std::string text) { warnings_.push_back({line_, std::move(text)}); }
   void Skip(const std::string& why) { Warn(why + "; the line is skipped"); }
 
@@ -216,13 +225,15 @@ class ListReader {
            " of the 7 fields of a nodelist line; the missing ones read as empty");
     }
     WarnAboutCuts(fields, record, line_, warnings_);
-    systems_.push_back({*node_, record, line_, true});
+    Take(*node_, record, line, true);
   }
 
   ListKind kind_;
-  std::vector<ListedSystem>& systems_;
+  const std::function<void(const ListedSystem&)>& take_;
   std::vector<Warning>& warnings_;
+  std::vector<std::string_view> fields_;  // the fields of the line being read
   int line_ = 0;
+  std::uint64_t lineOffset_ = 0;
   std::optional<std::uint16_t> zone_;
   std::optional<std::uint16_t> net_;
   std::optional<Address> node_;  // the node that a point line belongs to
@@ -237,29 +248,31 @@ bool OnlyBlanksAndMarks(std::string_view text) {
 
 }  // namespace
 
-void ReadList(std::string_view text, ListKind kind, std::vector<ListedSystem>& systems,
+void ReadList(TextLines& text, ListKind kind, const std::function<void(const ListedSystem&)>& take,
               std::vector<Warning>& warnings) {
-  ListReader reader(kind, systems, warnings);
+  ListReader reader(kind, take, warnings);
   int lastLine = 0;
   bool lineAtMark = false;
-  std::size_t mark = 0;
-  const bool marked = ForEachTextLine(
-      text,
-      [&](int number, std::string_view line, std::size_t end) {
-        reader.Line(number, line);
-        lastLine = number;
-        // The line ends where the mark stands, with no CR or LF before it.
-        lineAtMark = end < text.size() && text[end] == '\x1a' && text[end - 1] != '\r' &&
-                     text[end - 1] != '\n';
-      },
-      mark);
-  if (!marked) return;
+  TextLine line;
+  while (text.Next(line)) {
+    reader.Line(line);
+    lastLine = line.number;
+    // The line ends where the mark stands, with no CR or LF before it.
+    lineAtMark = line.endsAtMark;
+  }
+  if (!text.Marked()) return;
   if (lineAtMark) {
     warnings.push_back({lastLine,
                         "the line ends at the end-of-file mark (Ctrl-Z) without a line end: its "
                         "record reads the mark as its last character"});
   }
-  if (!OnlyBlanksAndMarks(text.substr(mark))) {
+  // What follows the mark is read to the end, so that the whole text has been seen.
+  bool blank = true;
+  char rest[4096];
+  while (const std::size_t got = text.ReadRest(rest, sizeof rest)) {
+    if (blank) blank = OnlyBlanksAndMarks(std::string_view(rest, got));
+  }
+  if (!blank) {
     warnings.push_back({lineAtMark ? lastLine : lastLine + 1,
                         "the text after the end-of-file mark (Ctrl-Z) is not read"});
   }

@@ -16,10 +16,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/text_stream.h"
 #include "writer/nodelist_writer.h"
 
 namespace fdc {
@@ -29,8 +32,9 @@ enum class ListKind { Nodelist, PointList };
 // One system of a list, in the order of the text.
 struct ListedSystem {
   fdtest::Address address;
-  // The line from its system name on, without the line end: a view into the list's text.
+  // The line from its system name on, without the line end, and its offset in the text.
   std::string_view fields;
+  std::uint64_t offset = 0;
   int line = 0;
   // A Boss line with the node's own fields: the node's entry when no other list holds it,
   // given way silently otherwise.
@@ -45,35 +49,10 @@ struct Warning {
 // The most characters a record takes from a line, counted from its system name.
 constexpr std::size_t kRecordLineChars = 253;
 
-// Appends the systems of text, in its order, to systems and its warnings to warnings. The views
-// stay valid while text does.
-void ReadList(std::string_view text, ListKind kind, std::vector<ListedSystem>& systems,
+// Reads the lines of text to its end and passes the systems it lists to take, in the order of
+// the text; appends the warnings to warnings. A system's fields view the line being read: they
+// stay valid during the call only.
+void ReadList(TextLines& text, ListKind kind, const std::function<void(const ListedSystem&)>& take,
               std::vector<Warning>& warnings);
-
-// Splits text into lines for a reader that keeps their line ends: calls take(number, line, end),
-// with line without its end and end the offset after it, for every line up to the end-of-file
-// mark. Returns false when there is no mark; sets markOffset to its offset otherwise.
-template <class Take>
-bool ForEachTextLine(std::string_view text, Take take, std::size_t& markOffset) {
-  std::size_t start = 0;
-  int number = 0;
-  while (start < text.size()) {
-    std::size_t end = start;
-    while (end < text.size() && text[end] != '\r' && text[end] != '\n' && text[end] != '\x1a') {
-      ++end;
-    }
-    if (end < text.size() && text[end] == '\x1a') {
-      if (end > start) take(++number, text.substr(start, end - start), end);
-      markOffset = end;
-      return true;
-    }
-    std::size_t next = end;
-    if (next < text.size() && text[next] == '\r') ++next;
-    if (next < text.size() && text[next] == '\n') ++next;
-    take(++number, text.substr(start, end - start), next);
-    start = next;
-  }
-  return false;
-}
 
 }  // namespace fdc

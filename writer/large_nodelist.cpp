@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -77,38 +78,10 @@ std::string Blanks(std::string_view text) {
   return result;
 }
 
-class OutFile {
- public:
-  explicit OutFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "wb")) {
-    if (file_ == nullptr) throw std::runtime_error("cannot create " + path);
-  }
-  ~OutFile() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  OutFile(const OutFile&) = delete;
-  OutFile& operator=(const OutFile&) = delete;
-
-  void Write(const void* data, std::size_t size) {
-    if (size == 0) return;  // an empty vector's data may be null
-    if (std::fwrite(data, 1, size, file_) != size)
-      throw std::runtime_error("cannot write " + path_);
-  }
-  void Write(std::string_view text) { Write(text.data(), text.size()); }
-  void Close() {
-    const int result = std::fclose(file_);
-    file_ = nullptr;
-    if (result != 0) throw std::runtime_error("cannot write " + path_);
-  }
-
- private:
-  std::string path_;
-  std::FILE* file_;
-};
-
 // Writes a text data file kept as given and gives each of its systems the reference of its
 // fields' offset in it.
 void WriteKeptTextFile(const std::string& path, std::string_view text, const LargeNodelist& list,
-                       Source source, std::uint32_t kind, std::vector<std::uint32_t>& refs) {
+                       Source source, std::vector<std::uint32_t>& refs) {
   const char* const begin = text.data();
   for (std::size_t i = 0; i < list.systems.size(); ++i) {
     const LineSystem& s = list.systems[i];
@@ -120,11 +93,9 @@ void WriteKeptTextFile(const std::string& path, std::string_view text, const Lar
       throw std::invalid_argument(std::string("the fields of a system of ") + TextFileName(source) +
                                   " are not a part of its kept text");
     }
-    const std::size_t offset = static_cast<std::size_t>(at - first);
-    if (offset > fdn::kRefPositionMask) throw std::length_error(LimitMessage(TextFileName(source)));
-    refs[i] = fdn::MakeRef(kind, static_cast<std::uint32_t>(offset));
+    refs[i] = TextRecordRef(source, at - first);
   }
-  OutFile out(path);
+  OutputFile out(path);
   out.Write(text);
   out.Close();
 }
@@ -136,13 +107,13 @@ void WriteTextFile(const std::string& path, const LargeNodelist& list, Source so
       source == Source::Raw ? list.rawText
                             : source == Source::PointPvt ? list.pointPvtText : std::nullopt;
   if (kept) {
-    WriteKeptTextFile(path, *kept, list, source, kind, refs);
+    WriteKeptTextFile(path, *kept, list, source, refs);
     return;
   }
   if (TextFileSize(list.systems, source) > kTextFileLimit) {
     throw std::length_error(LimitMessage(TextFileName(source)));
   }
-  OutFile out(path);
+  OutputFile out(path);
   std::size_t offset = 0;
   for (std::size_t i = 0; i < list.systems.size(); ++i) {
     const LineSystem& s = list.systems[i];
@@ -159,32 +130,14 @@ void WriteTextFile(const std::string& path, const LargeNodelist& list, Source so
 
 void WriteNodeData(const std::string& path, const LargeNodelist& list,
                    std::vector<std::uint32_t>& refs) {
-  OutFile out(path);
+  NodeDataFile out(path);
   std::uint32_t record = 0;
-  std::vector<NodeRecord> batch;
-  auto flush = [&] {
-    const std::vector<std::uint8_t> bytes = EncodeNodeData(batch);
-    out.Write(bytes.data(), bytes.size());
-    batch.clear();
-  };
   for (std::size_t i = 0; i < list.systems.size(); ++i) {
     const LineSystem& s = list.systems[i];
     if (s.source != Source::NodeFda) continue;
-    if (record > fdn::kRefPositionMask) {
-      throw std::length_error("FDNODE.FDA would pass " + std::to_string(fdn::kRefPositionMask + 1) +
-                              " records, the most a 24-bit record reference can count");
-    }
-    refs[i] = fdn::MakeRef(fdn::kRefKindNodeFda, record++);
-    NodeRecord r;
-    r.systemName = Blanks(Field(s.fields, 0));
-    r.location = Blanks(Field(s.fields, 1));
-    r.sysopName = Blanks(Field(s.fields, 2));
-    r.phone = Blanks(Field(s.fields, 3));
-    r.speedCode = 5;
-    batch.push_back(std::move(r));
-    if (batch.size() == 1024) flush();
+    refs[i] = NodeDataRecordRef(record);
+    out.Put(record++, NodeRecordOfFields(s.fields));
   }
-  flush();
   out.Close();
 }
 
@@ -204,7 +157,7 @@ class TreeWriter {
   int Height() const { return static_cast<int>(capacity_.size()) - 1; }
 
   // Writes page 0 (root page and page size; header holds the rest) and the tree into out.
-  void Write(OutFile& out, std::vector<std::uint8_t> header) {
+  void Write(OutputFile& out, std::vector<std::uint8_t> header) {
     const std::uint32_t root = count_ == 0 ? 0 : 1;
     fdn::PutLE32(&header[fdn::kHeaderRootPage], root);
     fdn::PutLE32(&header[fdn::kHeaderPageSize], static_cast<std::uint32_t>(pageSize_));
@@ -237,7 +190,7 @@ class TreeWriter {
   }
 
   // Encodes the page as page 1 of a file of its kind and writes those bytes.
-  void PutPage(OutFile& out, std::uint32_t leftChild, std::vector<Entry> entries) {
+  void PutPage(OutputFile& out, std::uint32_t leftChild, std::vector<Entry> entries) {
     Page<Entry> page;
     page.leftChild = leftChild;
     page.entries = std::move(entries);
@@ -254,7 +207,7 @@ class TreeWriter {
     out.Write(bytes.data() + pageSize_, pageSize_);
   }
 
-  void WriteSubtree(OutFile& out, std::size_t first, std::size_t n, int height,
+  void WriteSubtree(OutputFile& out, std::size_t first, std::size_t n, int height,
                     std::uint32_t number) {
     std::vector<Entry> entries;
     if (height == 1) {
@@ -297,29 +250,23 @@ class TreeWriter {
   std::map<std::pair<std::size_t, int>, std::uint64_t> pages_;
 };
 
-template <class Entry, class EntryAt>
-int WriteTree(const std::string& path, std::size_t count, EntryAt entryAt, std::size_t pageSize,
+template <class Entry>
+int WriteTree(const std::string& path, std::size_t count,
+              const std::function<Entry(std::size_t)>& entryAt, std::size_t pageSize,
               std::vector<std::uint8_t> header) {
-  TreeWriter<Entry, EntryAt> writer(count, entryAt, pageSize);
-  OutFile out(path);
+  TreeWriter<Entry, const std::function<Entry(std::size_t)>&> writer(count, entryAt, pageSize);
+  OutputFile out(path);
   writer.Write(out, std::move(header));
   out.Close();
   return writer.Height();
 }
 
-// PHONE.FDX and PHONE.FDA of the two defaults: DOM dials the national prefix, INTL the
-// international one ("0" and "00" by default), both cost 0.
-void WritePhoneTable(const std::string& dir, const LargeNodelist& list) {
-  std::vector<PhoneEntry> entries(2);
-  entries[0].dataRecord = 1;
-  entries[0].prefix = "DOM";
-  entries[1].dataRecord = 2;
-  entries[1].prefix = "INTL";
-  PhoneIndex index;
-  index.pages = BuildTree(std::move(entries), kFanout, index.rootPage);
-  WriteFile(dir + "/PHONE.FDX", Encode(index));
-  WriteFile(dir + "/PHONE.FDA", EncodePhoneData({PhoneRecord{}, {list.domesticDial, 0},
-                                                  {list.internationalDial, 0}}));
+void CheckDialTexts(const std::string& domestic, const std::string& international) {
+  for (const std::string* text : {&domestic, &international}) {
+    if (text->size() > fdn::kPhoneDialTextMax) {
+      throw std::invalid_argument("dial text longer than 40 characters: " + *text);
+    }
+  }
 }
 
 }  // namespace
@@ -336,20 +283,14 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
   if (list.extension.size() > 3) {
     throw std::invalid_argument("raw nodelist extension longer than 3 characters");
   }
-  for (const std::string* text : {&list.domesticDial, &list.internationalDial}) {
-    if (text->size() > fdn::kPhoneDialTextMax) {
-      throw std::invalid_argument("dial text longer than 40 characters: " + *text);
-    }
-  }
+  CheckDialTexts(list.domesticDial, list.internationalDial);
   const std::vector<LineSystem>& systems = list.systems;
   for (std::size_t i = 1; i < systems.size(); ++i) {
     if (!(systems[i - 1].address < systems[i].address)) {
       throw std::invalid_argument("large list systems must be in ascending address order, once");
     }
   }
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) throw std::runtime_error("cannot create " + dir + ": " + error.message());
+  MakeDirectory(dir);
 
   std::vector<std::uint32_t> refs(systems.size(), 0);
   WriteTextFile(dir + "/NODELIST." + list.extension, list, Source::Raw, fdn::kRefKindRaw, refs);
@@ -358,12 +299,7 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
   WriteNodeData(dir + "/FDNODE.FDA", list, refs);
 
   WrittenNodelist written;
-  NodelistIndex header;
-  header.extension = list.extension;
-  header.countryCode = list.countryCode;
-  std::vector<std::uint8_t> nodelistHeader = Encode(header);
-  nodelistHeader.resize(fdn::kNodelistPageSize);
-  written.nodelistDepth = WriteTree<NodeEntry>(
+  written.nodelistDepth = WriteNodelistIndex(
       dir + "/NODELIST.FDX", systems.size(),
       [&](std::size_t i) {
         NodeEntry entry;
@@ -371,7 +307,7 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
         entry.address = systems[i].address;
         return entry;
       },
-      fdn::kNodelistPageSize, nodelistHeader);
+      list.extension, list.countryCode);
 
   // USERLIST.FDX: name keys in order, ties by address (the systems' order). A key is held as two
   // big-endian numbers, so that comparing them is comparing its bytes.
@@ -386,7 +322,7 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
   };
   std::vector<Key> keys(systems.size());
   for (std::size_t i = 0; i < systems.size(); ++i) {
-    const NameKey key = MakeNameKey(Blanks(Field(systems[i].fields, 2)), list.codePage);
+    const NameKey key = NameKeyOfFields(systems[i].fields, list.codePage);
     keys[i] = {number(key.data()), number(key.data() + 8), static_cast<std::uint32_t>(i)};
   }
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
@@ -394,10 +330,8 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
     if (a.low != b.low) return a.low < b.low;
     return a.system < b.system;
   });
-  std::vector<std::uint8_t> userlistHeader(fdn::kUserlistPageSize, 0);
-  written.userlistDepth = WriteTree<UserEntry>(
-      dir + "/USERLIST.FDX", keys.size(),
-      [&](std::size_t i) {
+  written.userlistDepth =
+      WriteUserlistIndex(dir + "/USERLIST.FDX", keys.size(), [&](std::size_t i) {
         UserEntry entry;
         entry.recordRef = refs[keys[i].system];
         for (int b = 0; b < 8; ++b) {
@@ -406,11 +340,136 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
         }
         entry.address = systems[keys[i].system].address;
         return entry;
-      },
-      fdn::kUserlistPageSize, userlistHeader);
-  WritePhoneTable(dir, list);
+      });
+  WriteDefaultPhoneTable(dir, list.domesticDial, list.internationalDial);
   written.phoneDepth = 1;
   return written;
+}
+
+// --- The pieces ---
+
+OutputFile::OutputFile(const std::string& path)
+    : path_(path), file_(std::fopen(path.c_str(), "wb")) {
+  if (file_ == nullptr) throw std::runtime_error("cannot create " + path);
+}
+
+OutputFile::~OutputFile() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void OutputFile::Write(const void* data, std::size_t size) {
+  if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
+    throw std::runtime_error("cannot write " + path_);
+  }
+}
+
+void OutputFile::Seek(std::uint64_t offset) {
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
+      std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
+    throw std::runtime_error("cannot write " + path_);
+  }
+}
+
+void OutputFile::Close() {
+  const int result = std::fclose(file_);
+  file_ = nullptr;
+  if (result != 0) throw std::runtime_error("cannot write " + path_);
+}
+
+void MakeDirectory(const std::string& dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) throw std::runtime_error("cannot create " + dir + ": " + error.message());
+}
+
+std::uint32_t TextRecordRef(Source source, std::uint64_t offset) {
+  if (offset > fdn::kRefPositionMask) throw std::length_error(LimitMessage(TextFileName(source)));
+  const std::uint32_t kind = source == Source::Raw      ? fdn::kRefKindRaw
+                             : source == Source::NetPvt ? fdn::kRefKindNetPvt
+                                                        : fdn::kRefKindPointPvt;
+  return fdn::MakeRef(kind, static_cast<std::uint32_t>(offset));
+}
+
+std::uint32_t NodeDataRecordRef(std::uint64_t record) {
+  if (record > fdn::kRefPositionMask) {
+    throw std::length_error("FDNODE.FDA would pass " + std::to_string(fdn::kRefPositionMask + 1) +
+                            " records, the most a 24-bit record reference can count");
+  }
+  return fdn::MakeRef(fdn::kRefKindNodeFda, static_cast<std::uint32_t>(record));
+}
+
+NameKey NameKeyOfFields(std::string_view fields, int codePage) {
+  // A key holds the name's first characters only: the rest need not be copied.
+  return MakeNameKey(Blanks(Field(fields, 2).substr(0, fdn::kNameKeyChars)), codePage);
+}
+
+NodeRecord NodeRecordOfFields(std::string_view fields) {
+  NodeRecord r;
+  r.systemName = Blanks(Field(fields, 0));
+  r.location = Blanks(Field(fields, 1));
+  r.sysopName = Blanks(Field(fields, 2));
+  r.phone = Blanks(Field(fields, 3));
+  r.speedCode = 5;
+  return r;
+}
+
+NodeDataFile::NodeDataFile(const std::string& path) : out_(path) {}
+
+void NodeDataFile::Put(std::uint32_t record, const NodeRecord& data) {
+  if (record != next_) {
+    Flush();
+    out_.Seek(std::uint64_t{record} * fdn::kNodeRecordSize);
+    next_ = record;
+  }
+  batch_.push_back(data);
+  ++next_;
+  if (batch_.size() == 1024) Flush();
+}
+
+void NodeDataFile::Flush() {
+  const std::vector<std::uint8_t> bytes = EncodeNodeData(batch_);
+  out_.Write(bytes.data(), bytes.size());
+  batch_.clear();
+}
+
+void NodeDataFile::Close() {
+  Flush();
+  out_.Close();
+}
+
+int WriteNodelistIndex(const std::string& path, std::size_t count,
+                       const std::function<NodeEntry(std::size_t)>& entryAt,
+                       const std::string& extension, std::uint16_t countryCode) {
+  if (extension.size() > 3) {
+    throw std::invalid_argument("raw nodelist extension longer than 3 characters");
+  }
+  NodelistIndex header;
+  header.extension = extension;
+  header.countryCode = countryCode;
+  std::vector<std::uint8_t> bytes = Encode(header);
+  bytes.resize(fdn::kNodelistPageSize);
+  return WriteTree<NodeEntry>(path, count, entryAt, fdn::kNodelistPageSize, std::move(bytes));
+}
+
+int WriteUserlistIndex(const std::string& path, std::size_t count,
+                       const std::function<UserEntry(std::size_t)>& entryAt) {
+  std::vector<std::uint8_t> header(fdn::kUserlistPageSize, 0);
+  return WriteTree<UserEntry>(path, count, entryAt, fdn::kUserlistPageSize, std::move(header));
+}
+
+void WriteDefaultPhoneTable(const std::string& dir, const std::string& domesticDial,
+                            const std::string& internationalDial) {
+  CheckDialTexts(domesticDial, internationalDial);
+  std::vector<PhoneEntry> entries(2);
+  entries[0].dataRecord = 1;
+  entries[0].prefix = "DOM";
+  entries[1].dataRecord = 2;
+  entries[1].prefix = "INTL";
+  PhoneIndex index;
+  index.pages = BuildTree(std::move(entries), kFanout, index.rootPage);
+  WriteFile(dir + "/PHONE.FDX", Encode(index));
+  WriteFile(dir + "/PHONE.FDA",
+            EncodePhoneData({PhoneRecord{}, {domesticDial, 0}, {internationalDial, 0}}));
 }
 
 }  // namespace fdtest

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -253,6 +255,76 @@ std::size_t TextFileSize(const std::vector<LineSystem>& systems, Source source);
 // stay empty). A text file made of lines that would pass kTextFileLimit, or a reference into a
 // kept text at an offset past it, throws std::length_error naming the file and the limit.
 WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& list);
+
+// The pieces WriteLargeNodelist writes with, for a caller that holds its systems in a form of its
+// own and writes the text data files itself (fdcompile): the files come out byte for byte as
+// WriteLargeNodelist writes them.
+
+// A file written piece by piece, from its start (std::runtime_error "cannot create PATH" and
+// "cannot write PATH"). Seek moves to an offset, past the end too: the gap reads as zeros.
+class OutputFile {
+ public:
+  explicit OutputFile(const std::string& path);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  void Write(const void* data, std::size_t size);
+  void Write(std::string_view text) { Write(text.data(), text.size()); }
+  void Seek(std::uint64_t offset);
+  void Close();
+
+ private:
+  std::string path_;
+  std::FILE* file_;
+};
+
+// The host directory dir and its parents, made when missing (std::runtime_error
+// "cannot create DIR: WHY").
+void MakeDirectory(const std::string& dir);
+
+// The record reference of a text record whose fields begin at offset in its file, and of
+// FDNODE.FDA record number record; past the 24 bits of a reference, std::length_error naming
+// the file and the limit.
+std::uint32_t TextRecordRef(Source source, std::uint64_t offset);
+std::uint32_t NodeDataRecordRef(std::uint64_t record);
+
+// The USERLIST.FDX key of a system whose fields are "<system>,<location>,<sysop>,...": its sysop
+// name with blanks for underscores, upper-cased by codePage (as MakeNameKey).
+NameKey NameKeyOfFields(std::string_view fields, int codePage);
+
+// The FDNODE.FDA record of such fields: the texts with blanks for underscores, speed code 5 and
+// cost -2.
+NodeRecord NodeRecordOfFields(std::string_view fields);
+
+// FDNODE.FDA written record by record, in any order of record numbers; the records written
+// last stand, and records never written read as zeros.
+class NodeDataFile {
+ public:
+  explicit NodeDataFile(const std::string& path);
+  void Put(std::uint32_t record, const NodeRecord& data);
+  void Close();
+
+ private:
+  void Flush();
+  OutputFile out_;
+  std::uint32_t next_ = 0;  // the record number that follows those in batch_
+  std::vector<NodeRecord> batch_;
+};
+
+// NODELIST.FDX and USERLIST.FDX of count entries in key order, entryAt(i) giving entry i, in the
+// shape of BuildTree's trees with fan-out 32, written page by page (one page per level held).
+// Returns the tree's depth. NODELIST.FDX's header names the raw nodelist NODELIST.<extension>
+// (at most 3 characters, std::invalid_argument otherwise) and holds the country code.
+int WriteNodelistIndex(const std::string& path, std::size_t count,
+                       const std::function<NodeEntry(std::size_t)>& entryAt,
+                       const std::string& extension, std::uint16_t countryCode);
+int WriteUserlistIndex(const std::string& path, std::size_t count,
+                       const std::function<UserEntry(std::size_t)>& entryAt);
+
+// PHONE.FDX and PHONE.FDA of the two defaults: DOM dials domesticDial, INTL
+// internationalDial, both cost 0 (at most 40 characters, std::invalid_argument otherwise).
+void WriteDefaultPhoneTable(const std::string& dir, const std::string& domesticDial,
+                            const std::string& internationalDial);
 
 // A SETUP.FD of 14699 bytes (or size bytes) with the three path texts at their offsets. A text
 // may be longer than the program's 72-byte field, but one that would reach the next path's
