@@ -74,28 +74,37 @@ bool SplitLine(const std::string& line, std::vector<std::string>& words, std::st
   return true;
 }
 
-// The command and arguments of a line's words into o; false with the reason in problem.
+// The options that say how the whole batch runs: they go on the command line only.
+constexpr const char* kBatchOptions[] = {"--setup", "--nodelist", "--system", "--no-lock", "--json",
+                                         "--raw",   "--batch",    "--help",   "-h",        "--version"};
+
+// The command, arguments and command options of a line's words into o, parsed as the command
+// line is; false with the reason in problem.
 bool TakeWords(const std::vector<std::string>& words, Options& o, std::string& problem) {
-  bool argumentsOnly = false;
   for (const std::string& word : words) {
-    if (!argumentsOnly && word == "--") {
-      argumentsOnly = true;
-      continue;
-    }
-    if (!argumentsOnly && (word.rfind("--", 0) == 0 || word == "-h")) {
-      problem = "option " + word + " goes on the command line, not on a line of --batch";
-      return false;
-    }
-    if (o.command.empty()) {
-      o.command = word;
-    } else {
-      o.arguments.push_back(word);
+    if (word == "--") break;
+    for (const char* name : kBatchOptions) {
+      const std::string option = name;
+      if (word == option || word.rfind(option + "=", 0) == 0) {
+        problem = "option " + option + " goes on the command line, not on a line of --batch";
+        return false;
+      }
     }
   }
-  if (o.command.empty()) {
+  std::vector<std::string> argument = {"kestrel-query"};
+  argument.insert(argument.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (std::string& word : argument) argv.push_back(word.data());
+  Options line;
+  if (!ParseOptions(static_cast<int>(argv.size()), argv.data(), line, problem)) return false;
+  if (line.command.empty()) {
     problem = "no command given";
     return false;
   }
+  o.command = line.command;
+  o.arguments = line.arguments;
+  o.status = line.status;
+  o.key = line.key;
   return true;
 }
 

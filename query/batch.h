@@ -1,7 +1,6 @@
 // kestrel-query --batch: many commands in one process, on a nodelist opened once.
 //
-// Standard input holds one command a line, with its arguments, as they follow the options on
-// the command line. A line is split into words as a POSIX shell splits simple words, without
+// Standard input holds one command a line, with its arguments, as on the command line. A line is split into words as a POSIX shell splits simple words, without
 // expansions of any kind:
 //   - spaces and tabs separate words;
 //   - 'single quotes' keep every character up to the next single quote as it is;
@@ -11,9 +10,12 @@
 //   - quoted and unquoted parts that touch make one word (a'b c'd is the word "ab cd");
 //   - an unquoted # at the start of a word begins a comment that runs to the line's end;
 //   - a CR before the line end is dropped.
-// "--" makes every later word an argument, as on the command line; any other word that begins
-// with "--", and -h, is an option, and options go on the command line, so such a line is
-// refused. A line without words (empty, blanks, a comment) is skipped and gets no answer.
+// The words are taken as the command line's are: the options of a command (--status, --key) go
+// on its line, and "--" makes every later word an argument. The options of the whole batch
+// (--setup, --nodelist, --system, --no-lock, --json, --raw, and --help, -h, --version, --batch)
+// go on the command line only, so a line that gives one is refused, and so is a command line
+// that gives --batch with a command's options. A line without words (empty, blanks, a comment) is
+// skipped and gets no answer.
 //
 // Each other line gets one answer, in the order of the lines, and every answer ends with an
 // empty line; standard output is flushed after it, so that a script can keep kestrel-query as a

@@ -375,6 +375,10 @@ int RunCommand(int argc, char** argv) {
   if (o.batch && !o.command.empty()) {
     return UsageError("--batch reads its commands from standard input, not the command line");
   }
+  if (o.batch && (!o.status.empty() || o.key)) {
+    return UsageError(std::string(o.key ? "--key" : "--status") +
+                      " goes on a line of --batch, with its command");
+  }
   if (o.command.empty() && !o.batch) return UsageError("no command given");
   if (!o.batch && CommandHelp(o.command) == nullptr) {
     return UsageError("unknown command '" + o.command + "'");

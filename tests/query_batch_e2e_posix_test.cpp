@@ -144,12 +144,19 @@ TEST(QueryBatch, TextAnswersInOrderEachEndedByAnEmptyLine) {
           {"nets 2\tnets", kAlone},
           {"bogus", "kestrel-query: unknown command 'bogus'\n\n"},
           {"zones", kAlone},
+          {"nodes 2:250 --status host", kAlone},  // a command's own option
+          {"nodes --status=hub,host 2:250", kAlone},
+          {"sysop --key greta_", kAlone},
+          {"sysop -- --key", kAlone},
+          {"nodes 2:250 --status", kAlone},
           {"node --json 2:250/101",
            "kestrel-query: option --json goes on the command line, not on a line of --batch\n\n"},
           {"sysop 'Greta", "kestrel-query: a single quote is not closed\n\n"},
           {"sysop \"Greta", "kestrel-query: a double quote is not closed\n\n"},
           {"sysop Greta\\", "kestrel-query: the line ends in a backslash\n\n"},
           {"--", "kestrel-query: no command given\n\n"},
+          {"zones --setup=/x", "kestrel-query: option --setup goes on the command line, not on a "
+                               "line of --batch\n\n"},
           {"node 2:250/101\r", kAlone},  // a CR LF line end
       },
       2);
@@ -231,6 +238,10 @@ TEST(QueryBatch, RefusedOnTheCommandLineOrWithoutANodelist) {
   EXPECT_EQ(r.out, "");
   EXPECT_NE(r.err.find("--batch reads its commands from standard input"), std::string::npos)
       << r.err;
+  r = install.Run("--batch --key", "sysop greta_\n");
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("--key goes on a line of --batch"), std::string::npos) << r.err;
   r = install.Run("--batch --nodelist " + Quote(install / "NONE") + " --no-lock", "zones\n");
   EXPECT_EQ(r.status, 11);
   EXPECT_EQ(r.out, "");
