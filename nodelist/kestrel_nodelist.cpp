@@ -130,13 +130,15 @@ struct Nodelist::State {
     value.record_ = find.recordRef;
     value.stamp_ = find.stamp;
     node.seen.clear();
+    // The status first: it reads the bytes just before the record, so that a refill of the data
+    // file's block for it holds the record too.
+    value.status = find.Status();
     value.system = Text(find.SystemName());
     value.location = Text(find.Location());
     value.sysop = Text(find.SysopName());
     value.phone = Text(find.Phone());
     value.speed = find.Speed();
     value.flags = Text(find.ModemFlags());
-    value.status = find.Status();
     value.hub = HubOf(find, value.status);
     return node.seen.empty();
   }
