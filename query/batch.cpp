@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console_text.h"
 #include "platform/platform.h"
 #include "query/command.h"
 #include "query/output.h"
@@ -131,7 +132,8 @@ class LineReply : public Reply {
       line = "kestrel-query: " + message;
     }
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out_);
+    // UTF-8 goes to a Windows console its own way, as the answers do.
+    if (!platform::WriteToConsole(out_, line)) std::fwrite(line.data(), 1, line.size(), out_);
     return status;
   }
 
