@@ -242,7 +242,7 @@ TEST(ModernOptions, FilesLeftClosedAndCachedPagesGiveTheSameAnswers) {
     return nodes;
   };
   for (std::uint16_t node = 1; node <= 31; ++node) {
-    for (std::uint16_t point : {0, 1}) {
+    for (const std::uint16_t point : {std::uint16_t{0}, std::uint16_t{1}}) {
       const auto want = plain.Find({2, 250, node, point});
       const auto got = lean.Find({2, 250, node, point});
       ASSERT_TRUE(want && got);
