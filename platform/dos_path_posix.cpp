@@ -116,9 +116,10 @@ class ResolvedDirectories {
   std::map<std::string, std::string> dirs_;
 };
 
+// Never destroyed, so that a path resolved by a destructor at the program's end still finds it.
 ResolvedDirectories& Resolved() {
-  static ResolvedDirectories resolved;
-  return resolved;
+  static ResolvedDirectories* const resolved = new ResolvedDirectories;
+  return *resolved;
 }
 
 // The components of a DOS path as written, in hostDir from the start directory and lastName
