@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "nodelist/bytes.h"
+#include <kestrel/nodelist/cached_node.h>
 #include <kestrel/nodelist/kestrel.h>
 #include "nodelist/error_watch.h"
 #include "nodelist/layout.h"
@@ -21,7 +22,15 @@ namespace kestrel {
 
 namespace {
 
-using WatchedNode = fdn::ErrorWatch<FrontDoorNode>;
+using WatchedNode = fdn::ErrorWatch<FDNCachedNode>;
+
+// The option bits an OpenOptions may set: the files left closed and the root pages not kept.
+constexpr std::uint16_t kOnDemandBits =
+    FrontDoorNode::NodelistIdxOnDemand | FrontDoorNode::UserlistIdxOnDemand |
+    FrontDoorNode::RawNodelistOnDemand | FrontDoorNode::NetPvtOnDemand |
+    FrontDoorNode::PointPvtOnDemand | FrontDoorNode::NodeFdaOnDemand |
+    FrontDoorNode::PhoneFdaOnDemand | FrontDoorNode::PhoneIdxOnDemand |
+    FrontDoorNode::NoNodelistRoot | FrontDoorNode::NoUserlistRoot | FrontDoorNode::NoPhoneRoot;
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 
@@ -80,8 +89,11 @@ struct Nodelist::State {
   State(const std::string& nodelistDir, const std::string& systemDir, OpenOptions options)
       : node(nodelistDir.c_str(), systemDir.c_str(),
              static_cast<std::uint16_t>(FrontDoorNode::Closed |
-                                        (options.lockFile ? 0 : FrontDoorNode::NoLockFile)),
-             options.task) {}
+                                        (options.lockFile ? 0 : FrontDoorNode::NoLockFile) |
+                                        (options.onDemand & kOnDemandBits)),
+             options.task) {
+    node.SetCacheBudget(options.pageCacheBytes);
+  }
 
   // Runs a classic operation; a code it reports is thrown as a Failure (inside a range).
   template <class Operation>
@@ -120,13 +132,15 @@ struct Nodelist::State {
     value.record_ = find.recordRef;
     value.stamp_ = find.stamp;
     node.seen.clear();
+    // The status first: it reads the bytes just before the record, so that a refill of the data
+    // file's block for it holds the record too.
+    value.status = find.Status();
     value.system = Text(find.SystemName());
     value.location = Text(find.Location());
     value.sysop = Text(find.SysopName());
     value.phone = Text(find.Phone());
     value.speed = find.Speed();
     value.flags = Text(find.ModemFlags());
-    value.status = find.Status();
     value.hub = HubOf(find, value.status);
     return node.seen.empty();
   }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <kestrel/nodelist/cached_node.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
@@ -194,6 +196,82 @@ TEST(ModernRanges, WithoutACountryCodeTheCostStandsAndNothingIsDialable) {
   EXPECT_EQ(d->dialable, "");
   EXPECT_EQ(d->cost, 9);
   EXPECT_TRUE(d->noCountryCode);
+}
+
+// --- Open options -----------------------------------------------------------------------------
+
+// Files left closed until a call needs them, and index pages kept in the page cache: the same
+// answers as a nodelist that holds every file and caches nothing. The options set no other bit.
+TEST(ModernOptions, FilesLeftClosedAndCachedPagesGiveTheSameAnswers) {
+  fdtest::Nodelist list;
+  list.phoneRules = {{"DOM", "0", 2}, {"INTL", "00", 9}};
+  list.nodelistFanout = 3;
+  const fdtest::Source sources[] = {fdtest::Source::Raw, fdtest::Source::NodeFda,
+                                    fdtest::Source::NetPvt};
+  for (std::uint16_t node = 1; node <= 30; ++node) {
+    list.systems.push_back({.address = {2, 250, node, 0},
+                            .source = sources[node % 3],
+                            .sysop = node % 2 == 0 ? "Greta_Ostrand" : "Hans_Holm",
+                            .phone = "49-40-555-" + std::to_string(node)});
+    list.systems.push_back(
+        {.address = {2, 250, node, 1}, .source = fdtest::Source::PointPvt, .sysop = "Alpha_Beta"});
+  }
+  SearchDir dir(list);
+  kestrel::Nodelist plain = OpenOrFail(dir.dir.path());
+  const std::uint16_t everyBit = 0xFFFF;  // the lock-file and state bits among them are ignored
+  const std::string system = dir.dir.path() + "/";
+  auto opened = kestrel::Nodelist::Open(dir.dir.path(), system,
+                                        {.onDemand = everyBit, .pageCacheBytes = 1u << 20});
+  ASSERT_TRUE(opened) << opened.error().Message();
+  kestrel::Nodelist& lean = *opened;
+  FrontDoorNode& classic = lean.classic();
+  EXPECT_TRUE(classic.HoldsLockFile());
+  for (const FDNFile* file : {&classic.nodelistIdx, &classic.userlistIdx, &classic.phoneIdx,
+                              &classic.phoneData, &classic.dataFiles[0], &classic.dataFiles[1],
+                              &classic.dataFiles[2], &classic.dataFiles[3]}) {
+    EXPECT_EQ(file->isOpen, 0) << file->path;
+  }
+
+  const auto same = [](const kestrel::Node& a, const kestrel::Node& b) {
+    return a.address == b.address && a.system == b.system && a.location == b.location &&
+           a.sysop == b.sysop && a.phone == b.phone && a.speed == b.speed && a.flags == b.flags;
+  };
+  const auto walked = [](kestrel::Walk walk) {
+    std::vector<kestrel::Node> nodes;
+    for (const kestrel::Node& node : walk) nodes.push_back(node);
+    return nodes;
+  };
+  for (std::uint16_t node = 1; node <= 31; ++node) {
+    for (const std::uint16_t point : {std::uint16_t{0}, std::uint16_t{1}}) {
+      const auto want = plain.Find({2, 250, node, point});
+      const auto got = lean.Find({2, 250, node, point});
+      ASSERT_TRUE(want && got);
+      ASSERT_EQ(want->has_value(), got->has_value()) << node << "." << point;
+      if (!want->has_value()) continue;
+      EXPECT_TRUE(same(**want, **got)) << node << "." << point;
+      const auto dialWant = plain.Dial(**want);
+      const auto dialGot = lean.Dial(**got);
+      ASSERT_EQ(dialWant.has_value(), dialGot.has_value()) << node;
+      if (dialWant) {
+        EXPECT_EQ(dialWant->dialable, dialGot->dialable) << node;
+        EXPECT_EQ(dialWant->cost, dialGot->cost) << node;
+      }
+    }
+  }
+  for (const auto& [want, got] :
+       {std::pair{walked(plain.Nodes(2, 250)), walked(lean.Nodes(2, 250))},
+        std::pair{walked(plain.Points({2, 250, 7, 0})), walked(lean.Points({2, 250, 7, 0}))},
+        std::pair{walked(plain.Sysop("greta ostrand")), walked(lean.Sysop("greta ostrand"))}}) {
+    ASSERT_EQ(want.size(), got.size());
+    EXPECT_FALSE(want.empty());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(same(want[i], got[i])) << i;
+  }
+  const auto* cached = dynamic_cast<const FDNCachedNode*>(&classic);
+  ASSERT_NE(cached, nullptr);
+  EXPECT_GT(cached->CacheCounts().hits, 0u);
+  const auto* uncached = dynamic_cast<const FDNCachedNode*>(&plain.classic());
+  ASSERT_NE(uncached, nullptr);
+  EXPECT_EQ(uncached->CachedPages(), 0u) << "no budget, no pages kept";
 }
 
 // --- Failures -------------------------------------------------------------------------------

@@ -54,20 +54,40 @@ bool ReadAt(FDNFile& file, std::uint64_t offset, std::uint8_t* buffer, std::size
   return file.ReadAt(offset, buffer, static_cast<std::uint16_t>(size)) != 0;
 }
 
-// Reads the root page named by header into root (pageSize bytes). False when the page number is
-// 0, the page cannot be read whole, or its count is 0 or above a page's capacity; root is then
-// emptied.
+// The first two pages of an index file, read at once: the header, and page 1, where the root page
+// of a small index lies, or of one written from its root down.
+struct IndexStart {
+  std::uint8_t bytes[2 * fdn::kUserlistPageSize];  // room for the largest pages
+  std::size_t got = 0;
+};
+
+// Reads the start of file, two pages of pageSize. True when at least need bytes came; otherwise
+// the need bytes are read again as one exact read, so that the file records why they are not
+// there as for any header read.
+bool ReadStart(FDNFile& file, std::uint32_t pageSize, std::size_t need, IndexStart& start) {
+  static_assert(fdn::kNodelistPageSize <= fdn::kUserlistPageSize &&
+                fdn::kPhonePageSize <= fdn::kUserlistPageSize);
+  start.got = file.ReadSomeAt(0, start.bytes, 2 * std::size_t{pageSize});
+  if (start.got >= need) return true;
+  start.got = 0;
+  if (!ReadAt(file, 0, start.bytes, need)) return false;
+  start.got = need;
+  return true;
+}
+
+// Reads the root page named by header into root (pageSize bytes), from start when it holds the
+// page. False when the page number is 0, the page cannot be read whole, or its count is 0 or
+// above a page's capacity; root is then emptied.
 bool ReadRootPage(FDNFile& file, const std::uint8_t* header, std::uint32_t pageSize,
-                  std::uint8_t* root) {
+                  const IndexStart& start, std::uint8_t* root) {
   const std::uint32_t page = fdn::GetLE32(header + fdn::kHeaderRootPage);
-  bool good = page != 0 && ReadAt(file, std::uint64_t{page} * pageSize, root, pageSize);
+  const std::uint64_t offset = std::uint64_t{page} * pageSize;
+  const bool held = page != 0 && offset + pageSize <= start.got;
+  if (held) std::memcpy(root, start.bytes + offset, pageSize);
+  bool good = held || (page != 0 && ReadAt(file, offset, root, pageSize));
   good = good && root[fdn::kPageCount] != 0 && root[fdn::kPageCount] <= fdn::kMaxPageEntries;
   if (!good) std::memset(root, 0, pageSize);
   return good;
-}
-
-bool ReadIndexHeader(FDNFile& file, std::uint8_t* header) {
-  return ReadAt(file, 0, header, fdn::kHeaderCopySize);
 }
 
 std::uint32_t HeaderPageSize(const std::uint8_t* header) {
@@ -108,16 +128,26 @@ struct OpenStep {
     FDNFile& file = node.nodelistIdx;
     Name(file, "NODELIST.FDX");
     if (file.Open() == 0) return FrontDoorNode::NodelistIdxOpenFailed;
-    std::uint8_t header[fdn::kNodelistHeaderReadSize];
-    if (!ReadAt(file, 0, header, sizeof header)) return FrontDoorNode::NodelistIdxBadHeader;
+    // The header and the block at 272 after it come with the start of the file: a file too short
+    // for either has a bad header.
+    static_assert(fdn::kDialInfoOffset >= fdn::kNodelistHeaderReadSize);
+    constexpr std::size_t kWhole = fdn::kDialInfoOffset + fdn::kDialInfoSize;
+    IndexStart start;
+    const bool whole = ReadStart(file, fdn::kNodelistPageSize, kWhole, start);
+    if (!whole && !ReadAt(file, 0, start.bytes, fdn::kNodelistHeaderReadSize)) {
+      return FrontDoorNode::NodelistIdxBadHeader;
+    }
+    const std::uint8_t* header = start.bytes;
     std::memcpy(node.nodelistHeader, header, fdn::kHeaderCopySize);
     if (HeaderPageSize(header) != fdn::kNodelistPageSize ||
         header[fdn::kNodelistRevision] != fdn::kNodelistRevisionValue) {
       return FrontDoorNode::NodelistIdxBadHeader;
     }
-    if (!TakeDialInfo()) return FrontDoorNode::NodelistIdxBadHeader;
+    if (!whole) return FrontDoorNode::NodelistIdxBadHeader;
+    TakeDialInfo(header + fdn::kDialInfoOffset);
     if ((node.options & FrontDoorNode::NoNodelistRoot) == 0 &&
-        !ReadRootPage(file, node.nodelistHeader, fdn::kNodelistPageSize, node.nodelistRoot)) {
+        !ReadRootPage(file, node.nodelistHeader, fdn::kNodelistPageSize, start,
+                      node.nodelistRoot)) {
       node.OnError(FrontDoorNode::NodelistIdxEmpty);
     }
     if (!TakeExtension(header + fdn::kNodelistExtension, node.nodelistExt)) {
@@ -129,18 +159,15 @@ struct OpenStep {
 
   // The block at 272: its first word selects the record layout; with layout 1 its second word
   // is the own country code, otherwise the country code keeps its earlier value.
-  bool TakeDialInfo() const {
-    std::uint8_t block[fdn::kDialInfoSize];
-    if (!ReadAt(node.nodelistIdx, fdn::kDialInfoOffset, block, sizeof block)) return false;
+  void TakeDialInfo(const std::uint8_t* block) const {
     const std::uint16_t countryCode = node.CountryCode();
-    std::memcpy(node.dialInfo, block, sizeof block);
+    std::memcpy(node.dialInfo, block, fdn::kDialInfoSize);
     if (fdn::GetLE16(block + fdn::kDialInfoSelector) == 0) {
       node.recordLayout = 1;
-      return true;
+      return;
     }
     node.recordLayout = 0;
     fdn::PutLE16(node.dialInfo + fdn::kDialInfoCountryCode, countryCode);
-    return true;
   }
 
   // USERLIST.FDX and PHONE.FDX: open, header, resident root page, closed again on demand.
@@ -160,10 +187,12 @@ struct OpenStep {
   Error OtherIndex(const Index& index) const {
     Name(index.file, index.name);
     if (index.file.Open() == 0) return index.openFailed;
-    if (!ReadIndexHeader(index.file, index.header)) return index.badHeader;
+    IndexStart start;
+    if (!ReadStart(index.file, index.pageSize, fdn::kHeaderCopySize, start)) return index.badHeader;
+    std::memcpy(index.header, start.bytes, fdn::kHeaderCopySize);
     if (HeaderPageSize(index.header) != index.pageSize) return index.badHeader;
     if ((node.options & index.noRootBit) == 0 &&
-        !ReadRootPage(index.file, index.header, index.pageSize, index.root)) {
+        !ReadRootPage(index.file, index.header, index.pageSize, start, index.root)) {
       node.OnError(index.empty);
     }
     if ((node.options & index.onDemandBit) != 0) index.file.Close();

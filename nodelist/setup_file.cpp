@@ -110,6 +110,8 @@ SetupStatus ReadBlock(const char* fileName, std::uint8_t* block, SetupOutcome& o
     }
     return SetupStatus::CannotOpen;
   }
+  // The block is read straight into place, without the stream's own buffer.
+  std::setvbuf(file, nullptr, _IONBF, 0);
   errno = 0;
   outcome.bytesRead = std::fread(block, 1, kSetupSize, file);
   const bool failed = outcome.bytesRead < kSetupSize && std::ferror(file) != 0;

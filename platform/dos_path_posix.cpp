@@ -1,5 +1,13 @@
 // DOS paths to host paths: drive variables, both separators, and letter-case matching of each
 // existing component against the directory that holds it.
+//
+// Most paths are spelled as they exist. A path whose every component exists as written resolves
+// to itself (each component matches exactly first), so it is tried whole first: one lookup, or
+// none for a service that simply uses the spelling as written and resolves only when the host
+// says there is no such file (LiteralPath). A directory spelled otherwise than it exists is
+// matched component by component once and then kept, so that the files opened in it do not
+// match it again; a kept directory that is no longer there is matched afresh. (So a directory
+// made later under a spelling nearer the written one is not seen while the kept one stays.)
 #include <dirent.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -7,6 +15,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "platform/dos_path_text.h"
@@ -84,9 +94,72 @@ int Fail(int error) {
   return error;
 }
 
+// The directories resolved to another spelling: the host path as written, and as it exists.
+class ResolvedDirectories {
+ public:
+  bool Find(const std::string& written, std::string& resolved) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = dirs_.find(written);
+    if (found == dirs_.end()) return false;
+    resolved = found->second;
+    return true;
+  }
+  void Keep(const std::string& written, const std::string& resolved) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (dirs_.size() >= kMost) dirs_.clear();
+    dirs_[written] = resolved;
+  }
+
+ private:
+  static constexpr std::size_t kMost = 64;  // a program uses a few directories
+  std::mutex mutex_;
+  std::map<std::string, std::string> dirs_;
+};
+
+// Never destroyed, so that a path resolved by a destructor at the program's end still finds it.
+ResolvedDirectories& Resolved() {
+  static ResolvedDirectories* const resolved = new ResolvedDirectories;
+  return *resolved;
+}
+
+// The components of a DOS path as written, in hostDir from the start directory and lastName
+// as ResolveParent gives them.
+int SplitAsWritten(const char* dosPath, std::string& hostDir, std::vector<std::string>& parts,
+                   std::string& lastName) {
+  if (dosPath == nullptr || *dosPath == '\0') return Fail(ENOENT);
+  const char* rest = nullptr;
+  if (int error = StartDirectory(dosPath, hostDir, rest)) return Fail(error);
+  parts = SplitComponents(rest);
+  if (int error = CheckLengths(hostDir, parts)) return Fail(error);
+  const bool endsWithSeparator = *rest != '\0' && IsSeparator(rest[std::strlen(rest) - 1]);
+  lastName.clear();
+  if (!endsWithSeparator && !parts.empty()) {
+    lastName = parts.back();
+    parts.pop_back();
+  }
+  return 0;
+}
+
 }  // namespace
 
 namespace detail {
+
+int LiteralParent(const char* dosPath, std::string& hostDir, std::string& lastName) {
+  std::vector<std::string> parts;
+  if (int error = SplitAsWritten(dosPath, hostDir, parts, lastName)) return error;
+  for (const std::string& part : parts) hostDir += part + '/';
+  return 0;
+}
+
+int LiteralPath(const char* dosPath, std::string& host) {
+  std::string name;
+  if (int error = LiteralParent(dosPath, host, name)) return error;
+  host += name;
+  if (host.empty()) host = ".";
+  return 0;
+}
+
+bool MissingAsWritten(int error) { return error == ENOENT || error == ENOTDIR; }
 
 bool EntryExists(const std::string& hostPath) {
   struct stat info {};
@@ -106,16 +179,19 @@ bool FindCaseVariant(const std::string& hostDir, const std::string& name, std::s
 }
 
 int ResolveParent(const char* dosPath, std::string& hostDir, std::string& lastName) {
-  if (dosPath == nullptr || *dosPath == '\0') return Fail(ENOENT);
-  const char* rest = nullptr;
-  if (int error = StartDirectory(dosPath, hostDir, rest)) return Fail(error);
-  std::vector<std::string> parts = SplitComponents(rest);
-  if (int error = CheckLengths(hostDir, parts)) return Fail(error);
-  const bool endsWithSeparator = *rest != '\0' && IsSeparator(rest[std::strlen(rest) - 1]);
-  lastName.clear();
-  if (!endsWithSeparator && !parts.empty()) {
-    lastName = parts.back();
-    parts.pop_back();
+  std::vector<std::string> parts;
+  if (int error = SplitAsWritten(dosPath, hostDir, parts, lastName)) return error;
+  if (parts.empty()) return 0;
+  std::string literal = hostDir;
+  for (const std::string& part : parts) literal += part + '/';
+  std::string kept;
+  if (EntryExists(literal)) {
+    hostDir = literal;
+    return 0;
+  }
+  if (Resolved().Find(literal, kept) && EntryExists(kept)) {
+    hostDir = kept;
+    return 0;
   }
   bool missing = false;  // below a missing directory nothing can match
   for (const std::string& part : parts) {
@@ -123,12 +199,15 @@ int ResolveParent(const char* dosPath, std::string& hostDir, std::string& lastNa
     missing = missing || !EntryExists(hostDir + spelled);
     hostDir += spelled + '/';
   }
+  if (!missing) Resolved().Keep(literal, hostDir);
   return 0;
 }
 
 }  // namespace detail
 
 int ResolvePath(const char* dosPath, std::string& host) {
+  if (int error = detail::LiteralPath(dosPath, host)) return error;
+  if (detail::EntryExists(host)) return 0;
   std::string name;
   if (int error = detail::ResolveParent(dosPath, host, name)) return error;
   if (!name.empty()) host += MatchComponent(host, name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "platform/platform.h"
@@ -76,6 +77,16 @@ TEST_F(DosPathTest, HostPathsAreMatchedWithoutRegardToCase) {
     if (c == '/') c = '\\';
   }
   EXPECT_EQ(Resolve(backslashed.c_str()), file);
+}
+
+// A directory matched to another spelling is kept for the next paths in it, until it is no
+// longer there under that spelling.
+TEST_F(DosPathTest, AMatchedDirectoryIsMatchedAgainWhenItMoves) {
+  const std::string root = dir_.path();
+  EXPECT_EQ(Resolve("C:\\FD\\NODELIST\\NODELIST.FDX"), root + "/fd/nodelist/nodelist.fdx");
+  EXPECT_EQ(Resolve("C:\\FD\\NODELIST\\OTHER.FDX"), root + "/fd/nodelist/OTHER.FDX");
+  std::filesystem::rename(root + "/fd/nodelist", root + "/fd/NodeList");
+  EXPECT_EQ(Resolve("C:\\FD\\NODELIST\\NODELIST.FDX"), root + "/fd/NodeList/nodelist.fdx");
 }
 
 TEST_F(DosPathTest, RelativePathsStartAtTheCurrentDirectory) {

@@ -12,6 +12,14 @@ namespace platform::detail {
 // empty when the path ends with a separator. Returns 0 or an error number.
 int ResolveParent(const char* dosPath, std::string& hostDir, std::string& lastName);
 
+// ResolveParent and ResolvePath without lookups: every component spelled as written. A service
+// that tries this spelling first and resolves only when the host reports the path missing
+// (MissingAsWritten) reaches the file ResolvePath names.
+int LiteralParent(const char* dosPath, std::string& hostDir, std::string& lastName);
+int LiteralPath(const char* dosPath, std::string& host);
+// True for the errors that say a path as written does not lead to an entry (ENOENT, ENOTDIR).
+bool MissingAsWritten(int error);
+
 // The entry of hostDir whose name equals name without regard to ASCII case, the first such in
 // byte order; false when there is none or the directory cannot be read.
 bool FindCaseVariant(const std::string& hostDir, const std::string& name, std::string& found);

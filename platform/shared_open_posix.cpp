@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/host_path.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -78,11 +79,30 @@ std::FILE* Fail(int fd, int error) {
   return nullptr;
 }
 
-}  // namespace
+// A stream for a mode that creates nothing, opened by the C library in one system call ("e":
+// closed on exec); null with errno set.
+std::FILE* OpenExisting(const std::string& host, const OpenMode& parsed) {
+  const std::string mode = std::string(parsed.streamMode) + "e";
+  return std::fopen(host.c_str(), mode.c_str());
+}
 
-std::FILE* OpenShared(const char* dosPath, const char* mode, Share share) {
-  OpenMode parsed;
-  if (!ParseMode(mode, parsed)) return Fail(-1, EINVAL);
+// A mode that creates nothing tries the path as written first and resolves its spelling only
+// when that names nothing.
+std::FILE* OpenWithoutCreating(const char* dosPath, const OpenMode& parsed) {
+  std::string host;
+  if (int error = detail::LiteralPath(dosPath, host)) return Fail(-1, error);
+  if (std::FILE* stream = OpenExisting(host, parsed)) return stream;
+  const int error = errno;
+  if (!detail::MissingAsWritten(error)) return Fail(-1, error);
+  std::string resolved;
+  if (int failed = ResolvePath(dosPath, resolved)) return Fail(-1, failed);
+  if (resolved == host) return Fail(-1, error);
+  return OpenExisting(resolved, parsed);
+}
+
+// A mode that may create resolves first, so that it writes the file whose name differs in case
+// rather than making a second one; the file is emptied only once it is locked.
+std::FILE* OpenCreating(const char* dosPath, const OpenMode& parsed, Share share) {
   std::string host;
   if (int error = ResolvePath(dosPath, host)) return Fail(-1, error);
   const int fd = open(host.c_str(), parsed.flags | O_CLOEXEC, 0666);
@@ -97,6 +117,23 @@ std::FILE* OpenShared(const char* dosPath, const char* mode, Share share) {
   std::FILE* stream = fdopen(fd, parsed.streamMode);
   if (stream == nullptr) return Fail(fd, errno);
   return stream;
+}
+
+}  // namespace
+
+std::FILE* OpenShared(const char* dosPath, const char* mode, Share share) {
+  OpenMode parsed;
+  if (!ParseMode(mode, parsed)) return Fail(-1, EINVAL);
+  if ((parsed.flags & O_CREAT) != 0) return OpenCreating(dosPath, parsed, share);
+  std::FILE* stream = OpenWithoutCreating(dosPath, parsed);
+  if (stream == nullptr) return nullptr;
+  const int fd = fileno(stream);
+  int error = CheckNotDirectory(fd);
+  if (error == 0 && share == Share::DenyWrite) error = LockWholeFile(fd, parsed.writes);
+  if (error == 0) return stream;
+  std::fclose(stream);
+  errno = error;
+  return nullptr;
 }
 
 }  // namespace platform

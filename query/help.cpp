@@ -141,6 +141,8 @@ const char kProgramHelp[] =
     "  (in JSON each byte as the character of the same number) and takes names as\n"
     "  bytes.\n"
     "\n"
+    "  --batch           commands from standard input, one a line, each answer ended\n"
+    "                    by an empty line (man kestrel-query)\n"
     "  --help, -h        this text, or a command's\n"
     "  --version         the version\n"
     "\n"

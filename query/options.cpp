@@ -54,6 +54,8 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& problem)
       options.json = true;
     } else if (word == "--raw") {
       options.raw = true;
+    } else if (word == "--batch") {
+      options.batch = true;
     } else if (word == "--no-lock") {
       options.noLock = true;
     } else if (word == "--key") {

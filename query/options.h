@@ -1,7 +1,7 @@
 // The command line of kestrel-query: a command, its arguments and the options, in any order.
 //
 //   kestrel-query [OPTIONS] COMMAND [ARGUMENT]
-//   options: --setup FILE, --nodelist DIR, --system DIR, --no-lock, --json, --raw,
+//   options: --setup FILE, --nodelist DIR, --system DIR, --no-lock, --json, --raw, --batch,
 //            --help (also -h), --version, --status LIST (nodes), --key (sysop); "--setup=FILE"
 //            and the like as well.
 // Every word that begins with "--" is an option, so a dial number such as -Unpublished- or a
@@ -22,6 +22,7 @@ struct Options {
   bool noLock = false;
   bool json = false;
   bool raw = false;
+  bool batch = false;  // the commands come from standard input, one a line (query/batch.h)
   bool help = false;
   bool version = false;
   std::string status;  // nodes: the statuses to list, "hub,host"; empty: every one

@@ -15,6 +15,7 @@
 #include "app/nodelist_snapshot.h"
 #include "app/nodelist_error.h"
 #include "app/report.h"
+#include <kestrel/nodelist/cached_node.h>
 #include <kestrel/nodelist/kestrel.h>
 #include "app/stop_cleanup.h"
 #include "nodelist/layout.h"
@@ -22,6 +23,8 @@
 #include "platform/platform.h"
 #include "platform/stop_signals.h"
 #include <kestrel/platform/text_conversion.h>
+#include "query/batch.h"
+#include "query/command.h"
 #include "query/fido_address.h"
 #include "query/help.h"
 #include "query/name_pattern.h"
@@ -33,12 +36,6 @@
 namespace query {
 namespace {
 
-constexpr int kFound = 0;
-constexpr int kNothing = 1;
-constexpr int kUsage = 2;
-constexpr int kOutputFailed = 3;
-constexpr int kNodelistFailed = 11;
-
 // A message that may hold a name typed (UTF-8), shown right on a Windows console too.
 void Say(const std::string& message) {
   if (!platform::WriteToConsole(stderr, message)) std::fputs(message.c_str(), stderr);
@@ -49,10 +46,21 @@ int UsageError(const std::string& problem) {
   return kUsage;
 }
 
-int Nothing(const std::string& what) {
-  Say("kestrel-query: " + what + "\n");
-  return kNothing;
-}
+// A run of one command says it on the error stream.
+class ConsoleReply : public Reply {
+ public:
+  int Nothing(const std::string& what) override {
+    Say("kestrel-query: " + what + "\n");
+    return kNothing;
+  }
+  // In the export's words.
+  int Damaged(const kestrel::Error& error) override {
+    std::fputs("Error reading the nodelist.", stderr);
+    ShowNodelistError(stderr, error.code, error.file.c_str(), error.systemError);
+    std::fputc('\n', stderr);
+    return kNodelistFailed;
+  }
+};
 
 // The open failure in the export's words: its line, then the library's error naming the file and
 // the reason (app/nodelist_error.h), and a hint for each unmapped drive.
@@ -67,20 +75,6 @@ int OpenFailed(const kestrel::Error& error, const std::string& nodelistDir,
   }
   return kNodelistFailed;
 }
-
-// A failure inside a search or a record read, in the same words.
-int Damaged(const kestrel::Error& error) {
-  std::fputs("Error reading the nodelist.", stderr);
-  ShowNodelistError(stderr, error.code, error.file.c_str(), error.systemError);
-  std::fputc('\n', stderr);
-  return kNodelistFailed;
-}
-
-// A command: what it needs of its arguments, checked before the nodelist is opened, and what it
-// does with the open nodelist.
-struct Request {
-  std::function<int(kestrel::Nodelist&, Printer&)> run;
-};
 
 std::optional<kestrel::Address> ParseArgument(const Options& o, kestrel::AddressForm form,
                                               const char* what, std::string& problem) {
@@ -111,7 +105,7 @@ bool ToCodePage(const Options& o, int codePage, const std::string& text, std::st
 
 // The entries of a walk that keep takes (every one without keep), with their dialling when the
 // printer shows it.
-int Walked(kestrel::Nodelist& nl, kestrel::Walk walk, Printer& printer,
+int Walked(kestrel::Nodelist& nl, kestrel::Walk walk, Printer& printer, Reply& reply,
            const std::string& nothing,
            const std::function<bool(const kestrel::Node&)>& keep = nullptr) {
   int count = 0;
@@ -127,8 +121,24 @@ int Walked(kestrel::Nodelist& nl, kestrel::Walk walk, Printer& printer,
     if (printer.failed()) break;  // nobody reads the rest
   }
   printer.Finish();
-  return count > 0 ? kFound : Nothing(nothing);
+  return count > 0 ? kFound : reply.Nothing(nothing);
 }
+
+// What a command leaves to be opened when it needs it: the indices it does not search (opened
+// only for their headers, their root pages not read), and for a lookup of one system the data
+// files other than the raw nodelist, so that of them only the one holding the record is opened.
+// The raw nodelist stays held, as the status and hub of a node read the entries of its net
+// there; so does the dialling data, as the open's look-up of the default rules would open it
+// twice otherwise.
+constexpr std::uint16_t kNoNames =
+    FrontDoorNode::UserlistIdxOnDemand | FrontDoorNode::NoUserlistRoot;
+constexpr std::uint16_t kNoAddresses =
+    FrontDoorNode::NodelistIdxOnDemand | FrontDoorNode::NoNodelistRoot;
+constexpr std::uint16_t kOneRecord =
+    FrontDoorNode::NodeFdaOnDemand | FrontDoorNode::NetPvtOnDemand | FrontDoorNode::PointPvtOnDemand;
+constexpr std::uint16_t kNoRecords = kOneRecord | FrontDoorNode::RawNodelistOnDemand;
+
+}  // namespace
 
 std::optional<Request> Prepare(const Options& o, int codePage, std::string& problem) {
   using kestrel::AddressForm;
@@ -146,15 +156,15 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
   if (c == "node") {
     const auto a = ParseArgument(o, AddressForm::Full, "an ADDRESS", problem);
     if (!a) return std::nullopt;
-    return Request{[a](kestrel::Nodelist& nl, Printer& printer) {
+    return Request{[a](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
       const kestrel::Result<std::optional<kestrel::Node>> found = nl.Find(*a);
-      if (!found) return Damaged(found.error());
+      if (!found) return reply.Damaged(found.error());
       const std::optional<kestrel::Node>& node = *found;
-      if (!node) return Nothing("no system at " + FidoAddress(*a));
+      if (!node) return reply.Nothing("no system at " + FidoAddress(*a));
       printer.Record(*node, nl.Dial(*node));
       printer.Finish();
       return kFound;
-    }};
+    }, kNoNames | kOneRecord};
   }
   if (c == "points" || c == "nodes" || c == "nets") {
     const AddressForm form = c == "points"  ? AddressForm::Node
@@ -163,31 +173,36 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
     const char* what = c == "points" ? "a node ADDRESS" : c == "nodes" ? "ZONE:NET" : "ZONE";
     const auto a = ParseArgument(o, form, what, problem);
     if (!a) return std::nullopt;
-    return Request{[a, c, statuses, status = o.status](kestrel::Nodelist& nl, Printer& printer) {
+    return Request{[a, c, statuses, status = o.status](kestrel::Nodelist& nl, Printer& printer,
+                                                       Reply& reply) {
       if (c == "points") {
-        return Walked(nl, nl.Points(*a), printer, "no points under " + FidoAddress(*a));
+        return Walked(nl, nl.Points(*a), printer, reply, "no points under " + FidoAddress(*a));
       }
       if (c == "nodes") {
         std::string nothing =
             "no nodes in net " + std::to_string(a->zone) + ":" + std::to_string(a->net);
-        if (statuses.empty()) return Walked(nl, nl.Nodes(a->zone, a->net), printer, nothing);
-        return Walked(nl, nl.Nodes(a->zone, a->net), printer, nothing + " of status " + status,
+        if (statuses.empty()) {
+          return Walked(nl, nl.Nodes(a->zone, a->net), printer, reply, nothing);
+        }
+        return Walked(nl, nl.Nodes(a->zone, a->net), printer, reply,
+                      nothing + " of status " + status,
                       [&statuses](const kestrel::Node& node) {
                         return std::find(statuses.begin(), statuses.end(), node.status) !=
                                statuses.end();
                       });
       }
-      return Walked(nl, nl.Nets(a->zone), printer, "no nets in zone " + std::to_string(a->zone));
-    }};
+      return Walked(nl, nl.Nets(a->zone), printer, reply,
+                    "no nets in zone " + std::to_string(a->zone));
+    }, kNoNames};
   }
   if (c == "zones") {
     if (!o.arguments.empty()) {
       problem = "zones takes no argument";
       return std::nullopt;
     }
-    return Request{[](kestrel::Nodelist& nl, Printer& printer) {
-      return Walked(nl, nl.Zones(), printer, "no zones");
-    }};
+    return Request{[](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
+      return Walked(nl, nl.Zones(), printer, reply, "no zones");
+    }, kNoNames};
   }
   if (c == "sysop") {
     std::string typed;
@@ -200,14 +215,15 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
     if (!ToCodePage(o, codePage, typed, name, problem)) return std::nullopt;
     if (o.key) {
       // A name key with the index's own wildcards, as it stands.
-      return Request{[name, typed](kestrel::Nodelist& nl, Printer& printer) {
-        return Walked(nl, nl.Sysop(name), printer, "no system of sysop " + typed);
+      return Request{[name, typed](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
+        return Walked(nl, nl.Sysop(name), printer, reply, "no system of sysop " + typed);
       }};
     }
     std::optional<NamePattern> pattern = NamePattern::Parse(name, problem);
     if (!pattern) return std::nullopt;
-    return Request{[pattern = *pattern, typed](kestrel::Nodelist& nl, Printer& printer) {
-      return Walked(nl, nl.Sysop(pattern.key()), printer, "no system of sysop " + typed,
+    return Request{[pattern = *pattern, typed](kestrel::Nodelist& nl, Printer& printer,
+                                               Reply& reply) {
+      return Walked(nl, nl.Sysop(pattern.key()), printer, reply, "no system of sysop " + typed,
                     [&pattern](const kestrel::Node& node) { return pattern.Matches(node.sysop); });
     }};
   }
@@ -232,21 +248,32 @@ std::optional<Request> Prepare(const Options& o, int codePage, std::string& prob
       problem = "number '" + typed + "' holds no digits: it is no phone number";
       return std::nullopt;
     }
-    return Request{[number, typed](kestrel::Nodelist& nl, Printer& printer) {
+    return Request{[number, typed](kestrel::Nodelist& nl, Printer& printer, Reply& reply) {
       const kestrel::Result<kestrel::Dialling> dialling = nl.Dial(number);
       if (!dialling) {
         const kestrel::Error& error = dialling.error();
-        if (error.code != FrontDoorNode::PhoneIdxEmpty) return Damaged(error);
-        return Nothing("no dialling rules for " + typed + ": " + error.Message());
+        if (error.code != FrontDoorNode::PhoneIdxEmpty) return reply.Damaged(error);
+        return reply.Nothing("no dialling rules for " + typed + ": " + error.Message());
       }
       printer.Dialled(number, *dialling);
       printer.Finish();
       return kFound;
-    }};
+    }, kNoNames | kNoAddresses | kNoRecords};
   }
   problem = "unknown command '" + c + "'";
   return std::nullopt;
 }
+
+int RunRequest(const Request& request, kestrel::Nodelist& nodelist, Printer& printer,
+               Reply& reply) {
+  try {
+    return request.run(nodelist, printer, reply);
+  } catch (const kestrel::Failure& failure) {
+    return reply.Damaged(failure.error());
+  }
+}
+
+namespace {
 
 // The SETUP.FD failure in the export's words, or, for a file that --setup names, in words of its
 // own.
@@ -296,9 +323,13 @@ void ShowNotices(const Options& o, const FrontDoorNode& nodelist) {
                platform::ErrorText(rules.lastError));
 }
 
-// Finds the nodelist as kestrel does, or as the options say, opens it and runs the request.
-int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
+// Finds the nodelist as kestrel does, or as the options say, opens it (leaving closed what
+// onDemand names) and hands it to use.
+int OpenAndRun(const Options& o, std::uint16_t onDemand,
+               const std::function<int(kestrel::Nodelist&)>& use) {
   kestrel::OpenOptions options;
+  options.onDemand = onDemand;
+  options.pageCacheBytes = FDNCachedNode::kDefaultBudget;
   options.task = TaskFromEnvironment();
   if (const std::string notice = TaskNotice(); !notice.empty()) {
     std::fprintf(stderr, "kestrel-query: %s\n", notice.c_str());
@@ -340,11 +371,7 @@ int OpenAndRun(const Options& o, const Request& request, Printer& printer) {
     std::fprintf(stderr, "%s\n", app::BusyText(busy, false).c_str());
   } else if (!Changed(snapshot)) {
     ShowNotices(o, (*opened)->classic());
-    try {
-      status = request.run(**opened, printer);
-    } catch (const kestrel::Failure& failure) {
-      status = Damaged(failure.error());
-    }
+    status = use(**opened);
     if (Changed(snapshot)) status = kNodelistFailed;
   }
   std::string lockFile;
@@ -390,18 +417,35 @@ int RunCommand(int argc, char** argv) {
     std::fputs(help, stdout);
     return kFound;
   }
-  if (o.command.empty()) return UsageError("no command given");
-  if (CommandHelp(o.command) == nullptr) return UsageError("unknown command '" + o.command + "'");
+  if (o.batch && !o.command.empty()) {
+    return UsageError("--batch reads its commands from standard input, not the command line");
+  }
+  if (o.batch && (!o.status.empty() || o.key)) {
+    return UsageError(std::string(o.key ? "--key" : "--status") +
+                      " goes on a line of --batch, with its command");
+  }
+  if (o.command.empty() && !o.batch) return UsageError("no command given");
+  if (!o.batch && CommandHelp(o.command) == nullptr) {
+    return UsageError("unknown command '" + o.command + "'");
+  }
   const int codePage = platform::CodePageFrom(Env("KESTREL_CODEPAGE"));
   if (!o.raw && !platform::ConvertsCodePage(codePage)) {
     const char* value = Env("KESTREL_CODEPAGE");
     return UsageError(std::string("KESTREL_CODEPAGE=") + (value != nullptr ? value : "") +
                       " is not 437, 850 or 866 (or give --raw)");
   }
+  if (o.batch) {
+    return OpenAndRun(o, 0, [&](kestrel::Nodelist& nodelist) {
+      return RunBatch(o, codePage, nodelist, stdin, stdout);
+    });
+  }
   const std::optional<Request> request = Prepare(o, codePage, problem);
   if (!request) return UsageError(problem);
   Printer printer(stdout, o.json, o.raw, codePage);
-  const int status = OpenAndRun(o, *request, printer);
+  const int status = OpenAndRun(o, request->onDemand, [&](kestrel::Nodelist& nodelist) {
+    ConsoleReply reply;
+    return RunRequest(*request, nodelist, printer, reply);
+  });
   return printer.failed() ? FailedOutput(status, printer.error()) : status;
 }
 

@@ -177,6 +177,15 @@ struct OpenOptions {
   // The variables of SETUP.FD's path macros ($[NAME], $[PADTASK] from TASK): the value of a
   // variable, or null when it is not set. None: no variable is set.
   std::function<const char*(const char*)> environment = nullptr;
+  // Files the open leaves closed and root pages it does not keep in memory: the on-demand and
+  // no-root bits of FrontDoorNode's options (NodelistIdxOnDemand to PhoneIdxOnDemand,
+  // NoNodelistRoot to NoPhoneRoot; other bits are ignored). A file left closed is opened around
+  // each call that reads it, so a program that knows what it will ask opens only that. None:
+  // every file is held open and every root page kept.
+  std::uint16_t onDemand = 0;
+  // The memory for index pages kept between calls (FDNCachedNode's budget): searches and walks
+  // read each run of pages once. 0 keeps none; every answer is the same either way.
+  std::size_t pageCacheBytes = 0;
 };
 
 // Where SETUP.FD is: the file named, or else (file empty) the one in the directory that fd names
