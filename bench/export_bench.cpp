@@ -510,10 +510,10 @@ int Run(const Options& options, const std::string& dir) {
     // replaces a list, as a run whose nodelist changed must, the list in place gets one more
     // line end first (not timed). --unchanged times the run that finds its own list.
     if (&program == &kestrelCommand && !options.unchanged) {
-      std::FILE* users = std::fopen((dir + "/USERS.TXT").c_str(), "ab");
-      if (users != nullptr) {
-        std::fputs("\r\n", users);
-        std::fclose(users);
+      std::FILE* inPlace = std::fopen((dir + "/USERS.TXT").c_str(), "ab");
+      if (inPlace != nullptr) {
+        std::fputs("\r\n", inPlace);
+        std::fclose(inPlace);
       }
     }
     if (!options.cold) return Measure(dir, program);

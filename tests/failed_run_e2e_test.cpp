@@ -582,6 +582,10 @@ TEST(Environment, AnUnknownCodePageIsRefused) {
   }
 }
 
+// A sanitizer build's leak check cannot run under ptrace; the runs that strace traces go without
+// it (the variable means nothing to other builds).
+const std::string kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0";
+
 // Every system call on the temporary outbound file made to fail in turn, as strace injects it:
 // each run either fails and leaves the earlier list, or succeeds with the new one; none leaves
 // the temporary file behind. (Skipped where strace cannot trace.)
@@ -607,7 +611,8 @@ TEST(Replacement, AFailedCallOnTheTemporaryFileLeavesNothingBehind) {
         const std::string strace = "strace -f -qq -o /dev/null -P " + Quote(temporary) +
                                    " -P " + kTemporary + " -e inject=" + call +
                                    ":error=EIO:when=" + std::to_string(when) + " ";
-        const std::string command = "cd " + Quote(site.Path("")) + " && " + strace + "env -i FD=" +
+        const std::string command = "cd " + Quote(site.Path("")) + " && " + strace + "env -i " +
+                                    kNoLeakCheck + " FD=" +
                                     Quote(site.Path("fd")) + " " + Quote(KESTREL_BINARY) +
                                     " /CONFIG:K.CFG >/dev/null 2>&1";
         const int status = std::system(command.c_str());
@@ -684,7 +689,8 @@ TEST(Configuration, AReadErrorAtAnyReadKeepsTheEarlierList) {
   for (int when = 1; when <= 10; ++when) {
     const std::string command =
         "cd " + Quote(site.Path("")) + " && strace -f -qq -o /dev/null -P K.CFG -e inject=read:" +
-        "error=EIO:when=" + std::to_string(when) + " env -i FD=" + Quote(site.Path("fd")) + " " +
+        "error=EIO:when=" + std::to_string(when) + " env -i " + kNoLeakCheck +
+        " FD=" + Quote(site.Path("fd")) + " " +
         Quote(KESTREL_BINARY) + " /CONFIG:K.CFG >out 2>err; echo $? >rc";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string status = ReadText(site.Path("rc"));
