@@ -22,5 +22,8 @@ std::size_t ReadTextLineAt(FDNFile& file, std::uint64_t offset, char* area, std:
 // empty. Taking the fields one after the other reads the line once.
 const char* TakeField(const char* text, char* destination, std::size_t capacity);
 
+// The FrontDoorNode::dataFiles slot of a record reference's file kind, or -1 for a kind that names
+// no file.
+int SlotOfRef(FDNRecordRef ref);
 
 }  // namespace fdn

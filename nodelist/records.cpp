@@ -29,21 +29,6 @@ constexpr FDNRecordRef kNoRecord = 0xFFFFFFFF;
 constexpr std::size_t kLineReadSize = 254;  // lineArea keeps byte 254 spare
 constexpr std::size_t kSpeedFieldMax = 29;
 
-// The dataFiles slot of a reference's file kind, or -1 for a kind that names no file.
-int SlotOfRef(FDNRecordRef ref) {
-  switch (ref >> 24) {
-    case fdn::kRefKindRaw:
-      return FrontDoorNode::RawSlot;
-    case fdn::kRefKindNodeFda:
-      return FrontDoorNode::NodeFdaSlot;
-    case fdn::kRefKindNetPvt:
-      return FrontDoorNode::NetPvtSlot;
-    case fdn::kRefKindPointPvt:
-      return FrontDoorNode::PointPvtSlot;
-    default:
-      return -1;
-  }
-}
 
 // A length-prefixed text of the record whose length byte exceeds the field is cut to the field.
 void LimitTextLength(std::uint8_t* field, std::size_t capacity) {
@@ -128,6 +113,21 @@ const char* RecordText(FrontDoorNode& nl, const FDNFind& find, unsigned bit, std
 
 }  // namespace
 
+int fdn::SlotOfRef(FDNRecordRef ref) {
+  switch (ref >> 24) {
+    case fdn::kRefKindRaw:
+      return FrontDoorNode::RawSlot;
+    case fdn::kRefKindNodeFda:
+      return FrontDoorNode::NodeFdaSlot;
+    case fdn::kRefKindNetPvt:
+      return FrontDoorNode::NetPvtSlot;
+    case fdn::kRefKindPointPvt:
+      return FrontDoorNode::PointPvtSlot;
+    default:
+      return -1;
+  }
+}
+
 const char* FrontDoorNode::ReadRecord(FDNRecordRef ref) { return ReadRecordFields(ref, AllFields); }
 
 const char* FrontDoorNode::ReadRecordFields(FDNRecordRef ref, unsigned fields) {
@@ -148,7 +148,7 @@ const char* FrontDoorNode::ReadRecordFields(FDNRecordRef ref, unsigned fields) {
     }
     return nullptr;
   }
-  const int slot = SlotOfRef(ref);
+  const int slot = fdn::SlotOfRef(ref);
   if (slot < 0) {
     badRecordFile = nullptr;
     OnError(BadRecord);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "nodelist/layout.h"
+#include "nodelist/record_text.h"
 #include <kestrel/nodelist/nodelist.h>
 
 namespace {
@@ -61,17 +62,10 @@ std::int16_t StatusBefore(const std::uint8_t* bytes, std::size_t count, bool atF
   return FrontDoorNode::UnknownStatus;
 }
 
+// The dataFiles slot of a text record's file, or -1 for any other reference.
 int SlotOfTextRef(FDNRecordRef ref) {
-  switch (ref >> 24) {
-    case fdn::kRefKindRaw:
-      return FrontDoorNode::RawSlot;
-    case fdn::kRefKindNetPvt:
-      return FrontDoorNode::NetPvtSlot;
-    case fdn::kRefKindPointPvt:
-      return FrontDoorNode::PointPvtSlot;
-    default:
-      return -1;
-  }
+  const int slot = fdn::SlotOfRef(ref);
+  return slot == FrontDoorNode::NodeFdaSlot ? -1 : slot;
 }
 
 }  // namespace
