@@ -16,6 +16,7 @@
 #include "kestrel_version.h"
 #include <kestrel/platform/text_conversion.h>
 #include "tools/compile.h"
+#include "tools/nodelist_text.h"
 #include "tools/install_files.h"
 
 namespace {
@@ -60,17 +61,7 @@ struct Options {
 };
 
 using fdc::CompileError;
-
-std::optional<std::uint16_t> ParseNumber(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  unsigned long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned long>(c - '0');
-  }
-  if (value > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
+using fdc::ParseNumber;
 
 // The three digits that end a name such as NODELIST.352, or "001".
 std::string ExtensionOf(const std::string& path) {

@@ -31,17 +31,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::uint16_t> ParseNumber(std::string_view text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
-  unsigned long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned long>(c - '0');
-  }
-  if (value > 65535) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
-
 // "z:n/f" of a Boss line.
 std::optional<Address> ParseBoss(std::string_view text) {
   const std::size_t colon = text.find(':');
@@ -247,6 +236,18 @@ bool OnlyBlanksAndMarks(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<std::uint16_t> ParseNumber(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  unsigned long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  if (value > 65535) return std::nullopt;
+  return static_cast<std::uint16_t>(value);
+}
+
 
 void ReadList(TextLines& text, ListKind kind, const std::function<void(const ListedSystem&)>& take,
               std::vector<Warning>& warnings) {

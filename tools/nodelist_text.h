@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@
 namespace fdc {
 
 enum class ListKind { Nodelist, PointList };
+
+// A plain decimal number from 0 to 65535 (digits alone), or none.
+std::optional<std::uint16_t> ParseNumber(std::string_view text);
 
 // One system of a list, in the order of the text.
 struct ListedSystem {
