@@ -41,7 +41,9 @@ TEST_F(ReadSetupTest, ReadsAndExpandsTheThreePaths) {
       Read(fdtest::EncodeSetup("C:\\FD\\", "C:\\SEM$[PADTASK]\\", "$[SYSPATH]NODELIST\\"),
            {{"TASK", "12"}});
   ASSERT_EQ(r.status, SetupStatus::Ok);
-  EXPECT_EQ(std::string(r.fileName), dir_.path() + "/SETUP.FD");
+  // FD of slashes alone takes a slash before the name, one with a backslash a backslash.
+  const std::string separator = dir_.path().find('\\') == std::string::npos ? "/" : "\\";
+  EXPECT_EQ(std::string(r.fileName), dir_.path() + separator + "SETUP.FD");
   EXPECT_STREQ(paths_.system, "C:\\FD\\");
   EXPECT_STREQ(paths_.semaphore, "C:\\SEM012\\");
   EXPECT_STREQ(paths_.nodelist, "C:\\FD\\NODELIST\\");

@@ -319,15 +319,16 @@ TEST(ModernFailures, OpenSetupReadsTheDirectoriesFromSetupFd) {
 // SETUP.FD found as the programs find it, through a drive letter, with its macros' variables:
 // everything comes from the options, nothing from the process environment.
 TEST(ModernFailures, ReadSetupTakesTheDriveMapAndVariablesFromTheOptions) {
+  // Drive Q, which no temporary directory of the system lies on (Windows has them on C:).
   kestrel_test::NodelistDirs dirs;
   const kestrel_test::TempDir drive;
   std::filesystem::create_directories(drive / "fd");
   fdtest::WriteFile(drive / "fd/SETUP.FD",
-                    fdtest::EncodeSetup("C:\\FD\\", "", dirs.nodelist() + "/$[SUFFIX]"));
-  ASSERT_EQ(std::getenv("KESTREL_DRIVE_C"), nullptr);
+                    fdtest::EncodeSetup("Q:\\FD\\", "", dirs.nodelist() + "/$[SUFFIX]"));
+  ASSERT_EQ(std::getenv("KESTREL_DRIVE_Q"), nullptr);
   kestrel::OpenOptions options;
   options.drives = kestrel::DriveMap{};
-  (*options.drives)['C' - 'A'] = drive.path();
+  (*options.drives)['Q' - 'A'] = drive.path();
   options.environment = [](const char* name) -> const char* {
     return std::string(name) == "SUFFIX" ? "." : nullptr;
   };
@@ -336,26 +337,26 @@ TEST(ModernFailures, ReadSetupTakesTheDriveMapAndVariablesFromTheOptions) {
     kestrel::SetupSource source;
     std::string file;  // the SETUP.FD name read
   } cases[] = {
-      {{"", "C:\\FD"}, "C:\\FD\\SETUP.FD"},
-      {{"", "C:/FD/"}, "C:/FD/SETUP.FD"},
-      {{"c:\\fd\\setup.fd", std::nullopt}, "c:\\fd\\setup.fd"},
+      {{"", "Q:\\FD"}, "Q:\\FD\\SETUP.FD"},
+      {{"", "Q:/FD/"}, "Q:/FD/SETUP.FD"},
+      {{"q:\\fd\\setup.fd", std::nullopt}, "q:\\fd\\setup.fd"},
   };
   for (const Case& c : cases) {
     const auto setup = kestrel::Nodelist::ReadSetup(c.source, options);
     ASSERT_TRUE(setup) << c.file << ": " << setup.error().Message();
     EXPECT_EQ(setup->file, c.file);
-    EXPECT_EQ(setup->system, "C:\\FD\\");
-    EXPECT_EQ(setup->semaphore, "C:\\FD\\");
+    EXPECT_EQ(setup->system, "Q:\\FD\\");
+    EXPECT_EQ(setup->semaphore, "Q:\\FD\\");
     EXPECT_EQ(setup->nodelist, dirs.nodelist() + "/.");
     auto opened = kestrel::Nodelist::OpenSetup(c.source, options);
     ASSERT_TRUE(opened) << opened.error().Message();
   }
   // Without the drive the name leads nowhere.
   options.drives = kestrel::DriveMap{};
-  const auto unmapped = kestrel::Nodelist::ReadSetup({"", "C:\\FD"}, options);
+  const auto unmapped = kestrel::Nodelist::ReadSetup({"", "Q:\\FD"}, options);
   ASSERT_FALSE(unmapped);
   EXPECT_EQ(unmapped.error().setup, kestrel::SetupProblem::CannotOpen);
-  EXPECT_EQ(unmapped.error().file, "C:\\FD\\SETUP.FD");
+  EXPECT_EQ(unmapped.error().file, "Q:\\FD\\SETUP.FD");
   EXPECT_EQ(unmapped.error().systemError, ENOENT);
   platform::SetDriveMap(std::nullopt);
 }

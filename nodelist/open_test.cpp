@@ -87,8 +87,12 @@ TEST_F(OpenTest, OpensAValidNodelistAndHoldsEveryFile) {
         &node->dataFiles[0], &node->dataFiles[1], &node->dataFiles[2], &node->dataFiles[3]}) {
     EXPECT_EQ(file->isOpen, 1) << file->path;
   }
-  EXPECT_EQ(std::string(node->dataFiles[0].path), dirs_.nodelist() + "/NODELIST.001");
-  EXPECT_EQ(std::string(node->phoneData.path), dirs_.nodelist() + "/PHONE.FDA");
+  // A directory of slashes alone takes a slash before its files, one with a backslash (as a
+  // Windows temporary directory has) a backslash.
+  const std::string separator =
+      dirs_.nodelist().find('\\') == std::string::npos ? "/" : "\\";
+  EXPECT_EQ(std::string(node->dataFiles[0].path), dirs_.nodelist() + separator + "NODELIST.001");
+  EXPECT_EQ(std::string(node->phoneData.path), dirs_.nodelist() + separator + "PHONE.FDA");
   for (std::int16_t flag : node->notHeldOpen) EXPECT_EQ(flag, 0);
   EXPECT_EQ(node->lockSlot, 0);
   EXPECT_NE(node->nodelistRoot[fdn::kPageCount], 0) << "root pages are resident";

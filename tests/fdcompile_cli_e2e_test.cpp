@@ -59,6 +59,8 @@ TEST(FdcompileCommandLine, UsageErrorsNameTheProblemInOneLine) {
 }
 
 TEST(FdcompileCommandLine, RefusedInputsGiveTheReason) {
+  // The output directory is not named OUT: the captures are "out" and "err" in the same
+  // directory, and Windows' names have no letter case.
   kestrel_test::TempDir dir;
   fdtest::WriteFile(dir / "NODELIST.TXT", kNodelist);
   std::filesystem::create_directory(dir / "LISTS");
@@ -67,17 +69,17 @@ TEST(FdcompileCommandLine, RefusedInputsGiveTheReason) {
     std::string says;
   } cases[] = {
       // A directory once read as a file of some exabytes and ended in std::bad_alloc.
-      {{".", "OUT"}, "fdcompile: .: cannot be read: it is a directory, not a file\n"},
-      {{"--points", "LISTS", "NODELIST.TXT", "OUT"},
+      {{".", "COMPILED"}, "fdcompile: .: cannot be read: it is a directory, not a file\n"},
+      {{"--points", "LISTS", "NODELIST.TXT", "COMPILED"},
        "fdcompile: LISTS: cannot be read: it is a directory, not a file\n"},
-      {{"NONE.TXT", "OUT"}, "fdcompile: NONE.TXT: cannot be read: No such file or directory\n"},
+      {{"NONE.TXT", "COMPILED"}, "fdcompile: NONE.TXT: cannot be read: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     const e2e::RunResult r = Fdcompile(dir, c.arguments);
     EXPECT_EQ(r.status, 1) << c.says;
     EXPECT_EQ(r.err, c.says);
   }
-  EXPECT_EQ(Fdcompile(dir, {"NODELIST.TXT", "OUT"}).status, 0);
+  EXPECT_EQ(Fdcompile(dir, {"NODELIST.TXT", "COMPILED"}).status, 0);
 }
 
 }  // namespace
