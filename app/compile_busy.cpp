@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -18,12 +19,11 @@ std::string InDirectory(const std::string& directory, const char* name) {
 
 std::string BusyFile(const char* systemDir, std::int16_t task) {
   if (systemDir == nullptr || systemDir[0] == '\0') return "";
-  const std::string freeze = "FDNLFREZ." + std::to_string(task);
-  for (const char* name : {"FDNC.NOW", "FDNLFREZ.ALL", freeze.c_str()}) {
-    const std::string path = InDirectory(systemDir, name);
-    if (platform::IsPlainFile(path.c_str())) return path;
-  }
-  return "";
+  const std::vector<std::string> paths = {
+      InDirectory(systemDir, "FDNC.NOW"), InDirectory(systemDir, "FDNLFREZ.ALL"),
+      InDirectory(systemDir, ("FDNLFREZ." + std::to_string(task)).c_str())};
+  const int found = platform::FirstPlainFile(paths);
+  return found < 0 ? "" : paths[static_cast<std::size_t>(found)];
 }
 
 std::string WaitWhileBusy(const char* systemDir, std::int16_t task) {

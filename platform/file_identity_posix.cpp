@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/file_identity.h"
+#include "platform/host_path.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -37,8 +38,15 @@ FileIdentity IdentityOf(std::FILE* stream) {
 }
 
 FileIdentity IdentityOf(const char* dosPath) {
+  // The path as written first (one look at the disk); its letter-case variant only when it is
+  // missing so, as ResolvePath finds it.
   std::string host;
   struct stat info {};
+  if (detail::LiteralPath(dosPath, host) == 0) {
+    errno = 0;
+    if (stat(host.c_str(), &info) == 0) return FromStat(0, info);
+    if (!detail::MissingAsWritten(errno)) return FromStat(-1, info);
+  }
   if (const int error = ResolvePath(dosPath, host); error != 0) {
     errno = error;
     return FromStat(-1, info);

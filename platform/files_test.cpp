@@ -119,10 +119,26 @@ TEST_F(FilesTest, PlainFileTestCountsRegularFilesOnly) {
     std::filesystem::create_symlink(dir_ / "fd/none", dir_ / "fd/dangling.now");
   }
   ScopedEnv unmapped{"KESTREL_DRIVE_Q", std::nullopt};
+  std::vector<std::string> all;
   for (const Case& c : cases) {
     if (!links && std::string(c.path).find("LINK") != std::string::npos) continue;
     EXPECT_EQ(IsPlainFile(c.path), c.plain) << c.path;
+    all.push_back(c.path);
   }
+
+  // FirstPlainFile answers as IsPlainFile asked of each in turn, for every tail of the list
+  // (a case variant, a directory, a missing name or an unmapped drive in front of the others).
+  for (std::size_t from = 0; from < all.size(); ++from) {
+    const std::vector<std::string> tail(all.begin() + static_cast<std::ptrdiff_t>(from),
+                                        all.end());
+    int expected = -1;
+    for (std::size_t i = 0; i < tail.size() && expected < 0; ++i) {
+      if (IsPlainFile(tail[i].c_str())) expected = static_cast<int>(i);
+    }
+    EXPECT_EQ(FirstPlainFile(tail), expected) << tail.front();
+  }
+  EXPECT_EQ(FirstPlainFile({"C:\\FD\\FDNLFREZ.ALL", "C:\\fd\\FdNc.NoW"}), 1);
+  EXPECT_EQ(FirstPlainFile({}), -1);
 }
 
 }  // namespace

@@ -78,4 +78,12 @@ bool IsPlainFile(const char* dosPath) {
   return (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
 }
 
+int FirstPlainFile(const std::vector<std::string>& dosPaths) {
+  // The system's names have no letter case: each is one look at the disk.
+  for (std::size_t i = 0; i < dosPaths.size(); ++i) {
+    if (IsPlainFile(dosPaths[i].c_str())) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 }  // namespace platform

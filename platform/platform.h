@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -73,6 +74,11 @@ int DeleteFile(const char* dosPath);
 
 // True when a regular file of that name exists; directories and other kinds do not count.
 bool IsPlainFile(const char* dosPath);
+
+// The index of the first of dosPaths for which IsPlainFile is true, or -1. The same answer as
+// asking IsPlainFile of each in turn, with fewer looks at the disk: a directory that holds
+// several of the names is searched for their letter-case variants once.
+int FirstPlainFile(const std::vector<std::string>& dosPaths);
 
 // True when dosPath names the file that stream is open on: the same file on disk, whatever the
 // spelling, letter case or link that leads to it. False when either cannot be looked at.
