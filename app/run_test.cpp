@@ -63,16 +63,7 @@ class Installation {
 
   // The temporary outbound files and task lock files in the directory and sem/.
   std::vector<std::string> Leftovers() const {
-    std::vector<std::string> names;
-    for (const char* dir : {"", "sem"}) {
-      for (const auto& entry : fs::directory_iterator(dir_ / dir)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find("kestrel-new") != std::string::npos || name.rfind("FDNODE", 0) == 0) {
-          names.push_back(name);
-        }
-      }
-    }
-    return names;
+    return kestrel_test::RunLeftovers(dir_.path(), dir_ / "sem");
   }
 
   std::string out;

@@ -139,16 +139,6 @@ struct Runner {
   }
 };
 
-std::vector<std::string> Lines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty() && lines.size() < 8) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    lines.emplace_back(text.substr(0, end));
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
-  return lines;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -163,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (optionBits & 4) options |= FrontDoorNode::NoNodelistRoot;
   if (optionBits & 8) options |= FrontDoorNode::NoUserlistRoot;
   std::vector<std::string> names =
-      Lines(parts.size() > 1 + fuzz::kNodelistFiles ? parts[1 + fuzz::kNodelistFiles] : "");
+      fuzz::Lines(parts.size() > 1 + fuzz::kNodelistFiles ? parts[1 + fuzz::kNodelistFiles] : "");
   for (const char* name : {"_", ",", "Sysop_1_Name", "Point_"}) names.emplace_back(name);
   std::string_view operations = control.size() > 4 ? control.substr(4) : "\x00\x01\x02\x03\x04";
   operations = operations.substr(0, kMaxOperations);

@@ -57,16 +57,6 @@ void WriteDirectory(const std::vector<std::string_view>& parts) {
   files.Write(parts, 1);
 }
 
-std::vector<std::string> Lines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty() && lines.size() < 8) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    lines.emplace_back(text.substr(0, end));
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
-  return lines;
-}
-
 struct Run {
   FrontDoorNode& node;
   std::uint32_t nodelistEntries;
@@ -286,7 +276,7 @@ void RunOn(FrontDoorNode& node, const std::vector<std::string_view>& parts, std:
     node.LockFilePath(lockPath, 4);
     run.Everything();
     run.Choosy();
-    const std::vector<std::string> texts = Lines(parts.size() > 9 ? parts[9] : "");
+    const std::vector<std::string> texts = fuzz::Lines(parts.size() > 9 ? parts[9] : "");
     if ((flags & kFilesVanish) != 0) {
       for (const char* name : {"NODELIST.FDX", "USERLIST.FDX", "PHONE.FDX", "PHONE.FDA"}) {
         fuzz::RemoveFile(dir.nodelist + name);

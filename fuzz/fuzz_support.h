@@ -27,6 +27,9 @@ const std::string& ScratchDir();
 void WriteFile(const std::string& path, std::string_view bytes);
 void RemoveFile(const std::string& path);
 
+// The first eight lines of text (without their LF), for the names and numbers a target tries.
+std::vector<std::string> Lines(std::string_view text);
+
 // The files of a nodelist directory in the order the targets take them from their parts:
 // NODELIST.FDX, USERLIST.FDX, PHONE.FDX, PHONE.FDA, FDNODE.FDA, the raw nodelist (named after the
 // extension NODELIST.FDX gives), FDNET.PVT, FDPOINT.PVT.

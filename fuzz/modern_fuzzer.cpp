@@ -167,16 +167,6 @@ struct Run {
   }
 };
 
-std::vector<std::string> Lines(std::string_view text) {
-  std::vector<std::string> lines;
-  while (!text.empty() && lines.size() < 8) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    lines.emplace_back(text.substr(0, end));
-    text.remove_prefix(std::min(end + 1, text.size()));
-  }
-  return lines;
-}
-
 // The changes to the files after the open.
 void Change(const fuzz::NodelistFiles& files, std::uint8_t flags, std::uint8_t chosen) {
   for (std::size_t i = 0; i < fuzz::kNodelistFiles; ++i) {
@@ -213,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = Byte(control, 0);
   const std::uint8_t chosen = Byte(control, 1);
   const std::vector<std::string> texts =
-      Lines(parts.size() > 1 + fuzz::kNodelistFiles ? parts[1 + fuzz::kNodelistFiles] : "");
+      fuzz::Lines(parts.size() > 1 + fuzz::kNodelistFiles ? parts[1 + fuzz::kNodelistFiles] : "");
 
   kestrel::OpenOptions options;
   options.lockFile = (flags & kLock) != 0;

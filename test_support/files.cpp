@@ -39,4 +39,18 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, error);
 }
 
+std::vector<std::string> RunLeftovers(const std::string& directory,
+                                      const std::string& semaphores) {
+  std::vector<std::string> names;
+  for (const std::string& dir : {directory, semaphores}) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("kestrel-new") != std::string::npos || name.rfind("FDNODE", 0) == 0) {
+        names.push_back(name);
+      }
+    }
+  }
+  return names;
+}
+
 }  // namespace kestrel_test

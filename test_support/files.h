@@ -10,6 +10,10 @@ namespace kestrel_test {
 
 std::vector<std::uint8_t> ReadFile(const std::string& path);
 
+// What a run of the tool left behind: the temporary outbound files (*kestrel-new) in directory
+// and the task lock files (FDNODE*) in semaphores, by name.
+std::vector<std::string> RunLeftovers(const std::string& directory, const std::string& semaphores);
+
 // A fresh directory under the system's temporary directory, removed with its contents.
 class TempDir {
  public:
