@@ -9,8 +9,10 @@
 // match it again; a kept directory that is no longer there is matched afresh. (So a directory
 // made later under a spelling nearer the written one is not seen while the kept one stays.)
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -166,15 +168,58 @@ bool EntryExists(const std::string& hostPath) {
   return lstat(hostPath.c_str(), &info) == 0;
 }
 
-bool FindCaseVariant(const std::string& hostDir, const std::string& name, std::string& found) {
-  DIR* dir = opendir(hostDir.empty() ? "." : hostDir.c_str());
+bool ScanDirectory(const std::string& hostDir, bool (*each)(void*, const char*, unsigned char),
+                   void* context) {
+  const char* path = hostDir.empty() ? "." : hostDir.c_str();
+#if defined(__linux__)
+  // The directory's entries in blocks straight from the kernel: opendir would look at the
+  // directory once more (fstat) before reading it.
+  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  alignas(8) char block[32768];
+  bool going = true;
+  while (going) {
+    const ssize_t got = getdents64(fd, block, sizeof block);
+    if (got < 0) {
+      const int error = errno;
+      close(fd);
+      errno = error;
+      return false;
+    }
+    if (got == 0) break;
+    for (ssize_t at = 0; at < got && going;) {
+      const auto* entry = reinterpret_cast<const struct dirent64*>(block + at);
+      going = each(context, entry->d_name, entry->d_type);
+      at += entry->d_reclen;
+    }
+  }
+  close(fd);
+  return true;
+#else
+  DIR* dir = opendir(path);
   if (dir == nullptr) return false;
-  found.clear();
   while (const dirent* entry = readdir(dir)) {
-    if (!EqualIgnoringAsciiCase(entry->d_name, name)) continue;
-    if (found.empty() || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
+#if defined(DT_UNKNOWN)
+    const unsigned char type = entry->d_type;
+#else
+    const unsigned char type = 0;
+#endif
+    if (!each(context, entry->d_name, type)) break;
   }
   closedir(dir);
+  return true;
+#endif
+}
+
+bool FindCaseVariant(const std::string& hostDir, const std::string& name, std::string& found) {
+  found.clear();
+  ForEachEntry(hostDir, [&](const char* entry, unsigned char) {
+    if (EqualIgnoringAsciiCase(entry, name) &&
+        (found.empty() || std::strcmp(entry, found.c_str()) < 0)) {
+      found = entry;
+    }
+    return true;
+  });
   return !found.empty();
 }
 

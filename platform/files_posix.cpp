@@ -92,55 +92,79 @@ bool IsPlainFile(const char* dosPath) {
 }
 
 int FirstPlainFile(const std::vector<std::string>& dosPaths) {
-  // Each path as written first; the ones missing so are looked for by their letter case, one
-  // search of each directory for all the names it should hold.
-  struct Missing {
-    std::size_t index;
-    std::string literal;  // the host path as written
-    std::string hostDir;  // its directory, as it exists
-    std::string name;     // its last component as written
-    std::string found;    // its letter-case variant in the directory, if any
+  // One search of each directory for all the names it should hold, exact spellings and letter-
+  // case variants alike, with the entry types the search gives; a file is looked at on its own
+  // only when its type is not told (or it is a link). A directory that cannot be searched falls
+  // back to asking of each of its names in turn.
+  struct Name {
+    std::string dir;    // the host directory, as written
+    std::string name;   // the last component as written
+    std::string found;  // the entry chosen: the exact spelling, else the first case variant
+    unsigned char type = DT_UNKNOWN;
+    bool exact = false;
+    bool usable = false;  // the path could be split
   };
-  std::vector<Missing> missing;
+  std::vector<Name> names(dosPaths.size());
   for (std::size_t i = 0; i < dosPaths.size(); ++i) {
-    std::string host;
-    if (detail::LiteralPath(dosPaths[i].c_str(), host) != 0) continue;
-    struct stat info {};
-    if (stat(host.c_str(), &info) == 0) {
-      if (S_ISREG(info.st_mode)) return static_cast<int>(i);
-      continue;
-    }
-    if (!detail::MissingAsWritten(errno)) continue;
-    Missing m{i, host, "", "", ""};
-    if (detail::ResolveParent(dosPaths[i].c_str(), m.hostDir, m.name) != 0 || m.name.empty()) {
-      continue;
-    }
-    missing.push_back(std::move(m));
+    Name& n = names[i];
+    n.usable = detail::LiteralParent(dosPaths[i].c_str(), n.dir, n.name) == 0 && !n.name.empty() &&
+               n.name != "." && n.name != "..";
   }
   std::vector<std::string> searched;
-  for (const Missing& first : missing) {
-    if (std::find(searched.begin(), searched.end(), first.hostDir) != searched.end()) continue;
-    searched.push_back(first.hostDir);
-    DIR* dir = opendir(first.hostDir.empty() ? "." : first.hostDir.c_str());
-    if (dir == nullptr) continue;
-    while (const dirent* entry = readdir(dir)) {
-      for (Missing& m : missing) {
-        if (m.hostDir != first.hostDir || !SameIgnoringAsciiCase(entry->d_name, m.name)) continue;
-        // The first match in sorted order, as the search for a single name takes it.
-        if (m.found.empty() || std::strcmp(entry->d_name, m.found.c_str()) < 0) {
-          m.found = entry->d_name;
+  std::vector<std::size_t> unsearched;  // the names whose directory could not be searched
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string dir = names[i].dir;
+    if (!names[i].usable || std::find(searched.begin(), searched.end(), dir) != searched.end()) {
+      continue;
+    }
+    searched.push_back(dir);
+    auto note = [&](const std::string& hostDir, const char* entry, unsigned char type) {
+      for (Name& n : names) {
+        if (!n.usable || n.dir != dir || n.exact) continue;
+        if (n.name == entry) {
+          n.found = hostDir + entry;
+          n.type = type;
+          n.exact = true;
+        } else if (SameIgnoringAsciiCase(entry, n.name) &&
+                   (n.found.empty() || std::strcmp(entry, n.found.c_str() + hostDir.size()) < 0)) {
+          n.found = hostDir + entry;
+          n.type = type;
         }
       }
+      return true;
+    };
+    bool scanned = detail::ForEachEntry(dir, [&](const char* e, unsigned char t) {
+      return note(dir, e, t);
+    });
+    if (!scanned && detail::MissingAsWritten(errno)) {
+      // The directory spelled otherwise than it exists: resolved, then searched.
+      std::string resolved;
+      std::string ignored;
+      if (detail::ResolveParent(dosPaths[i].c_str(), resolved, ignored) == 0 && resolved != dir) {
+        scanned = detail::ForEachEntry(resolved, [&](const char* e, unsigned char t) {
+          return note(resolved, e, t);
+        });
+      }
+      if (!scanned) continue;  // no such directory: none of its names is there
     }
-    closedir(dir);
+    if (!scanned) {
+      for (std::size_t j = 0; j < names.size(); ++j) {
+        if (names[j].usable && names[j].dir == dir) unsearched.push_back(j);
+      }
+    }
   }
-  for (const Missing& m : missing) {
-    if (m.found.empty()) continue;
-    const std::string resolved = m.hostDir + m.found;
-    struct stat info {};
-    if (resolved != m.literal && stat(resolved.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-      return static_cast<int>(m.index);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const Name& n = names[i];
+    if (!n.usable) continue;
+    if (std::find(unsearched.begin(), unsearched.end(), i) != unsearched.end()) {
+      if (IsPlainFile(dosPaths[i].c_str())) return static_cast<int>(i);
+      continue;
     }
+    if (n.found.empty()) continue;
+    if (n.type == DT_REG) return static_cast<int>(i);
+    if (n.type != DT_UNKNOWN && n.type != DT_LNK) continue;
+    struct stat info {};
+    if (stat(n.found.c_str(), &info) == 0 && S_ISREG(info.st_mode)) return static_cast<int>(i);
   }
   return -1;
 }
