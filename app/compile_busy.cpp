@@ -44,7 +44,7 @@ std::string BusyText(const std::string& busyFile, bool waited) {
          busyFile +
          (waited ? " still stands after " + std::to_string(kBusyWaitSeconds) +
                        " seconds, so it was not opened"
-                 : " appeared while it was opened, so it was not read");
+                 : " appeared during the run, so the answer may mix two nodelists");
 }
 
 }  // namespace app

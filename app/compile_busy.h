@@ -22,8 +22,8 @@ std::string WaitWhileBusy(const char* systemDir, std::int16_t task);
 
 // "The nodelist is being compiled: PATH still stands after 5 seconds, so it was not opened" ("is
 // frozen" for a freeze file), the message of both programs for the file WaitWhileBusy returned;
-// without waited, for one found right after the open: "... PATH appeared while it was opened, so
-// it was not read".
+// without waited, for one found once the answer was read: "... PATH appeared during the run, so
+// the answer may mix two nodelists".
 std::string BusyText(const std::string& busyFile, bool waited = true);
 
 // The file name in the directory (a DOS path): a separator between them of the directory's own

@@ -1,6 +1,18 @@
 #include "app/nodelist_snapshot.h"
 
 namespace app {
+namespace {
+
+platform::FileIdentity FromOpen(const FDNFile::Opened& opened) {
+  platform::FileIdentity identity;
+  identity.device = opened.device;
+  identity.file = opened.file;
+  identity.size = opened.size;
+  identity.modified = opened.modified;
+  return identity;
+}
+
+}  // namespace
 
 void NodelistSnapshot::Take(const FrontDoorNode& nodelist) {
   files_.clear();
@@ -9,16 +21,33 @@ void NodelistSnapshot::Take(const FrontDoorNode& nodelist) {
                             &nodelist.dataFiles[2], &nodelist.dataFiles[3]};
   for (const FDNFile* file : files) {
     if (file->path[0] == '\0') continue;
-    const platform::FileIdentity identity = file->stream != nullptr
-                                                ? platform::IdentityOf(file->stream)
-                                                : platform::IdentityOf(file->path);
-    files_.push_back({file->path, identity});
+    File taken{file, file->Opens(), false, {}};
+    if (file->LastOpened().known) {
+      taken.read = true;
+      taken.identity = FromOpen(file->LastOpened());
+    } else if (file->stream != nullptr) {
+      taken.read = true;
+      taken.identity = platform::IdentityOf(file->stream);
+    } else if (file->lastError != 0) {
+      // Missing at the open (or unreadable): one made or replaced since belongs to another
+      // nodelist, so it is looked at too.
+      taken.read = true;
+      taken.identity = platform::IdentityOf(file->path);
+    }
+    files_.push_back(taken);
   }
 }
 
 std::string NodelistSnapshot::Changed() const {
-  for (const File& file : files_) {
-    if (platform::IdentityOf(file.path.c_str()) != file.identity) return file.path;
+  for (const File& taken : files_) {
+    const FDNFile& file = *taken.file;
+    platform::FileIdentity expected = taken.identity;
+    if (file.Opens() != taken.opens && file.LastOpened().known) {
+      expected = FromOpen(file.LastOpened());
+    } else if (!taken.read) {
+      continue;
+    }
+    if (platform::IdentityOf(file.path) != expected) return file.path;
   }
   return "";
 }

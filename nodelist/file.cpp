@@ -88,12 +88,21 @@ int FDNFile::Open() {
     SetError(ErrorNumber(ENAMETOOLONG));
     return 0;
   }
-  stream = platform::OpenShared(path, "rb", platform::Share::DenyWrite);
+  platform::FileIdentity identity;
+  stream = platform::OpenShared(path, "rb", platform::Share::DenyWrite, identity);
   if (stream == nullptr) {
     SetError(ErrorNumber(errno));
     return 0;
   }
   isOpen = 1;
+  ++opens;
+  lastOpened = Opened{identity.error == 0, identity.device, identity.file, identity.size,
+                      identity.modified};
+  // The size the open saw is the size a search bounds itself by (SizeAtOpen).
+  if (lastOpened.known && identity.size >= 0 &&
+      identity.size <= std::numeric_limits<std::int32_t>::max()) {
+    sizeAtOpen = static_cast<std::int32_t>(identity.size);
+  }
   return 1;
 }
 
@@ -222,14 +231,22 @@ int FDNFile::ViewBufferedAt(std::uint64_t offset, std::size_t size, const std::u
   };
   if (!within()) {
     if (size >= kBlockSize) return 0;
-    const std::size_t length = NextBlockLength(offset, size);
+    std::size_t length = NextBlockLength(offset, size);
     if (!BlockHolds(length)) return 0;
+    // A refill that would reach past the end the open saw asks for the bytes up to it only, so
+    // that the read is whole and no second read is needed to find the end.
+    bool toEnd = false;
+    if (sizeAtOpen >= 0 && offset < static_cast<std::uint64_t>(sizeAtOpen) &&
+        static_cast<std::uint64_t>(sizeAtOpen) - offset <= length) {
+      length = static_cast<std::size_t>(static_cast<std::uint64_t>(sizeAtOpen) - offset);
+      toEnd = true;
+    }
     DropBlock();
     const std::int64_t got = PositionedRead(offset, block, length);
     if (got < 0) return -1;
     blockOffset = offset;
     blockLength = static_cast<std::size_t>(got);
-    blockAtEnd = blockLength < length;
+    blockAtEnd = blockLength < length || toEnd;
     blockValid = true;
   }
   const std::uint64_t start = offset - blockOffset;

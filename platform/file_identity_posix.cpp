@@ -12,11 +12,18 @@ namespace platform {
 namespace {
 
 FileIdentity FromStat(int result, const struct stat& info) {
-  FileIdentity identity;
   if (result != 0) {
+    FileIdentity identity;
     identity.error = errno != 0 ? errno : EIO;
     return identity;
   }
+  return IdentityFromStat(info);
+}
+
+}  // namespace
+
+FileIdentity IdentityFromStat(const struct stat& info) {
+  FileIdentity identity;
   identity.device = static_cast<std::uint64_t>(info.st_dev);
   identity.file = static_cast<std::uint64_t>(info.st_ino);
   identity.size = static_cast<std::int64_t>(info.st_size);
@@ -24,8 +31,6 @@ FileIdentity FromStat(int result, const struct stat& info) {
                       static_cast<std::int64_t>(info.st_mtim.tv_nsec);
   return identity;
 }
-
-}  // namespace
 
 FileIdentity IdentityOf(std::FILE* stream) {
   struct stat info {};

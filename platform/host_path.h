@@ -5,6 +5,14 @@
 
 #include <string>
 
+struct stat;
+
+namespace platform {
+struct FileIdentity;
+// The identity a stat result describes (file_identity.h).
+FileIdentity IdentityFromStat(const struct stat& info);
+}  // namespace platform
+
 namespace platform::detail {
 
 // Resolves every component but the last (see ResolvePath) into hostDir, which is empty for the

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_identity.h"
+
 namespace platform {
 
 // --- Paths -------------------------------------------------------------------------------
@@ -63,6 +65,10 @@ enum class Share {
 // fopen), and a deny-write open also fails while another process has the file open for writing.
 // Returns null with errno set on failure.
 std::FILE* OpenShared(const char* dosPath, const char* mode, Share share);
+
+// The same, and the identity of the file opened (see file_identity.h) as the open found it, so
+// that a reader who checks later whether the path still names that file need not ask again.
+std::FILE* OpenShared(const char* dosPath, const char* mode, Share share, FileIdentity& opened);
 
 // Creates an empty file that must not exist yet (atomic: two processes never both succeed).
 // The last component is created in upper case, as a DOS task would create it, and the name

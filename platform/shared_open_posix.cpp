@@ -58,10 +58,11 @@ int LockWholeFile(int fd, bool writes) {
   return (errno == EAGAIN || errno == EACCES) ? EACCES : errno;
 }
 
-// A directory is no file to open, as under DOS.
-int CheckNotDirectory(int fd) {
+// A directory is no file to open, as under DOS. The identity comes with the same look.
+int CheckNotDirectory(int fd, FileIdentity* opened = nullptr) {
   struct stat info {};
   if (fstat(fd, &info) != 0) return errno;
+  if (opened != nullptr) *opened = IdentityFromStat(info);
   return S_ISDIR(info.st_mode) ? EISDIR : 0;
 }
 
@@ -122,16 +123,29 @@ std::FILE* OpenCreating(const char* dosPath, const OpenMode& parsed, Share share
 }  // namespace
 
 std::FILE* OpenShared(const char* dosPath, const char* mode, Share share) {
+  FileIdentity ignored;
+  return OpenShared(dosPath, mode, share, ignored);
+}
+
+std::FILE* OpenShared(const char* dosPath, const char* mode, Share share, FileIdentity& opened) {
+  opened = FileIdentity{};
+  opened.error = EBADF;
   OpenMode parsed;
   if (!ParseMode(mode, parsed)) return Fail(-1, EINVAL);
-  if ((parsed.flags & O_CREAT) != 0) return OpenCreating(dosPath, parsed, share);
+  if ((parsed.flags & O_CREAT) != 0) {
+    std::FILE* stream = OpenCreating(dosPath, parsed, share);
+    if (stream != nullptr) opened = IdentityOf(stream);
+    return stream;
+  }
   std::FILE* stream = OpenWithoutCreating(dosPath, parsed);
   if (stream == nullptr) return nullptr;
   const int fd = fileno(stream);
-  int error = CheckNotDirectory(fd);
+  int error = CheckNotDirectory(fd, &opened);
   if (error == 0 && share == Share::DenyWrite) error = LockWholeFile(fd, parsed.writes);
   if (error == 0) return stream;
   std::fclose(stream);
+  opened = FileIdentity{};
+  opened.error = error;
   errno = error;
   return nullptr;
 }

@@ -85,4 +85,10 @@ std::FILE* OpenShared(const char* dosPath, const char* mode, Share share) {
   return stream;
 }
 
+std::FILE* OpenShared(const char* dosPath, const char* mode, Share share, FileIdentity& opened) {
+  std::FILE* stream = OpenShared(dosPath, mode, share);
+  opened = IdentityOf(stream);
+  return stream;
+}
+
 }  // namespace platform

@@ -54,10 +54,12 @@ void HandleStopSignals() {
   action.sa_mask = StopSet();  // one stop at a time
   action.sa_flags = 0;
   for (int signal : kStopSignals) {
+    // Installed, and the inherited disposition read back, in one call. One that was ignored
+    // (nohup, or a background job of a shell) is put back at once: a signal in the moment
+    // between the two calls is taken as a stop.
     struct sigaction inherited {};
-    if (sigaction(signal, nullptr, &inherited) != 0) continue;
-    if (inherited.sa_handler == SIG_IGN) continue;  // nohup, or a background job of a shell
-    sigaction(signal, &action, nullptr);
+    if (sigaction(signal, &action, &inherited) != 0) continue;
+    if (inherited.sa_handler == SIG_IGN) sigaction(signal, &inherited, nullptr);
   }
 }
 

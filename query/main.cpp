@@ -1,5 +1,6 @@
 // kestrel-query: lookups, walks, sysop searches and phone translation in FrontDoor's compiled
 // nodelist, for a sysop's prompt and for scripts.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,10 @@ int main(int argc, char** argv) {
   // A closed pipe (kestrel-query zones | head) makes writes fail instead of killing the process,
   // so the nodelist is still closed and the task lock file deleted.
   platform::ReportWriteFailuresAsErrors();
+  // The answer is written in blocks of a buffer of the program's own, which the C library need
+  // not size by asking the system what standard output is; a batch answer is flushed whole.
+  static char output[65536];
+  std::setvbuf(stdout, output, _IOFBF, sizeof output);
   // Ctrl-C, kill and a closed terminal delete the task lock file before the process ends.
   platform::HandleStopSignals();
   // The words of the command line in UTF-8 (on Windows from its wide-character form), and a

@@ -365,14 +365,15 @@ int OpenAndRun(const Options& o, std::uint16_t onDemand,
   if (!*opened) return OpenFailed(opened->error(), nodelistDir, systemDir);
   app::NodelistSnapshot snapshot;
   snapshot.Take((*opened)->classic());
-  int status = kNodelistFailed;
-  // A compile that began while the files were opened: they may belong to two nodelists.
-  if (std::string busy = app::BusyFile(systemDir.c_str(), options.task); !busy.empty()) {
+  ShowNotices(o, (*opened)->classic());
+  int status = use(**opened);
+  // The answer stands when it came from one nodelist: every file read is still the one opened,
+  // and no compile is under way that may have replaced some of them and not yet the others.
+  if (Changed(snapshot)) {
+    status = kNodelistFailed;
+  } else if (std::string busy = app::BusyFile(systemDir.c_str(), options.task); !busy.empty()) {
     std::fprintf(stderr, "%s\n", app::BusyText(busy, false).c_str());
-  } else if (!Changed(snapshot)) {
-    ShowNotices(o, (*opened)->classic());
-    status = use(**opened);
-    if (Changed(snapshot)) status = kNodelistFailed;
+    status = kNodelistFailed;
   }
   std::string lockFile;
   {

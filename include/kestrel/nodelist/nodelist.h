@@ -92,6 +92,19 @@ class FDNFile {
   // should not ask the system once per search.
   std::int32_t SizeAtOpen();
 
+  // The file the last successful Open reached, as the system described it then; kept after
+  // Close, for a reader that checks later whether the path still names that file. known is false
+  // before the first open and when the system could not tell. opens counts the successful opens.
+  struct Opened {
+    bool known = false;
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // as platform::FileIdentity gives it
+  };
+  const Opened& LastOpened() const { return lastOpened; }
+  unsigned Opens() const { return opens; }
+
   char path[kFDNPathSize];
   std::int16_t isOpen;
   std::int16_t lastError;
@@ -106,6 +119,8 @@ class FDNFile {
 
   bool pathTooLong = false;
   std::int32_t sizeAtOpen = -1;  // -1: not asked since the open
+  Opened lastOpened;
+  unsigned opens = 0;
   // The block buffer: blockLength bytes of the file from blockOffset, allocated at the first
   // buffered read (blockCapacity bytes, grown once to kBlockSize) and kept until destruction;
   // blockAtEnd when they reach the end of the file; blockRead the length of the last refill.
