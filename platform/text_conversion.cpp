@@ -8,17 +8,16 @@
 namespace platform {
 namespace {
 
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+// Writes c as UTF-8 at out and returns the end of what it wrote.
+char* PutUtf8(char16_t c, char* out) {
+  if (c < 0x800) {
+    *out++ = static_cast<char>(0xC0 | (c >> 6));
   } else {  // the code pages' characters all lie below U+10000
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
+    *out++ = static_cast<char>(0xE0 | (c >> 12));
+    *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
   }
+  *out++ = static_cast<char>(0x80 | (c & 0x3F));
+  return out;
 }
 
 // The character that starts at text[at] and the bytes it takes, or false for a sequence that is
@@ -76,15 +75,18 @@ bool CodePageToUtf8(int codePage, std::string_view text, std::string& utf8) {
   utf8.clear();
   const detail::UpperHalf* half = detail::UpperHalfOf(codePage);
   if (half == nullptr) return false;
-  utf8.reserve(text.size());
+  // Written in place: a byte takes at most three bytes of UTF-8.
+  utf8.resize(text.size() * 3);
+  char* out = utf8.data();
   for (char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x80) {
-      utf8 += c;
+      *out++ = c;
     } else {
-      AppendUtf8(half->characters[byte - 0x80], utf8);
+      out = PutUtf8(half->characters[byte - 0x80], out);
     }
   }
+  utf8.resize(static_cast<std::size_t>(out - utf8.data()));
   return true;
 }
 
@@ -92,23 +94,25 @@ bool Utf8ToCodePage(int codePage, std::string_view utf8, std::string& text) {
   text.clear();
   const detail::UpperHalf* half = detail::UpperHalfOf(codePage);
   if (half == nullptr) return false;
-  text.reserve(utf8.size());
+  // Written in place: every character takes one byte, never more than its UTF-8.
+  text.resize(utf8.size());
+  char* out = text.data();
   std::size_t at = 0;
   while (at < utf8.size()) {
     if (static_cast<unsigned char>(utf8[at]) < 0x80) {
-      text += utf8[at++];
+      *out++ = utf8[at++];
       continue;
     }
     char32_t c = 0;
     std::size_t length = 0;
-    char byte = 0;
-    if (!DecodeUtf8(utf8, at, c, length) || !ByteFor(*half, c, byte)) {
+    if (!DecodeUtf8(utf8, at, c, length) || !ByteFor(*half, c, *out)) {
       text.clear();
       return false;
     }
-    text += byte;
+    ++out;
     at += length;
   }
+  text.resize(static_cast<std::size_t>(out - text.data()));
   return true;
 }
 
