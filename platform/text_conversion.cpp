@@ -1,4 +1,4 @@
-// Code-page conversion by table: the same on every system, with no call to it.
+// Code-page conversion by table: the same on every system, and no call to the system.
 #include <kestrel/platform/text_conversion.h>
 
 #include <algorithm>
