@@ -1,12 +1,13 @@
 // Conversion of texts between a DOS code page and UTF-8, for programs that show the nodelist's
 // 8-bit texts on a modern terminal and take names typed there.
 //
-// The code pages known are 437, 850 and 866; all three hold ASCII as UTF-8 does, so ASCII text
-// is taken as it is. The POSIX form uses iconv (each converter made once per code page and
-// direction, when a text first needs it, and kept for the rest of the run); the Windows form the
-// system's conversion functions. Failures are reported as false: an unknown code
-// page, a converter the system does not provide, a text that is not UTF-8, or a character that
-// the target code page does not hold. The output is then empty.
+// The code pages known are 437, 850 and 866, each in the standard mapping of its IBM code page.
+// All three hold ASCII as UTF-8 does, control bytes 0x00 to 0x1F and 0x7F included: each is the
+// control character of the same number, not the pictures DOS shows for some of them. The
+// conversion works from tables of its own, the same on every system, and makes no system calls.
+// Failures are reported as false: an unknown code page, a text that is not UTF-8 (a truncated or
+// overlong sequence, a surrogate, a code point past U+10FFFF), or a character that the target
+// code page does not hold. The output is then empty.
 #pragma once
 
 #include <string>
