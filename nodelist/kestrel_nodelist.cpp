@@ -30,7 +30,8 @@ constexpr std::uint16_t kOnDemandBits =
     FrontDoorNode::RawNodelistOnDemand | FrontDoorNode::NetPvtOnDemand |
     FrontDoorNode::PointPvtOnDemand | FrontDoorNode::NodeFdaOnDemand |
     FrontDoorNode::PhoneFdaOnDemand | FrontDoorNode::PhoneIdxOnDemand |
-    FrontDoorNode::NoNodelistRoot | FrontDoorNode::NoUserlistRoot | FrontDoorNode::NoPhoneRoot;
+    FrontDoorNode::NoNodelistRoot | FrontDoorNode::NoUserlistRoot | FrontDoorNode::NoPhoneRoot |
+    FrontDoorNode::UserlistHeaderOnDemand;
 
 std::string Text(const char* text) { return text != nullptr ? text : ""; }
 

@@ -191,6 +191,10 @@ int FrontDoorNode::NextNameMatch(FDNFind& find) {
 
 int FrontDoorNode::FindSysop(FDNFind& find, const char* name) {
   if (fdn::RefuseClosed(*this, find, true)) return 1;
+  if (!UserlistHeaderRead()) {
+    find.atEnd = 1;
+    return 1;
+  }
   find.owner = this;
   find.depth = 0;
   find.kind = FDNFind::SysopKind;

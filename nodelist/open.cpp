@@ -275,7 +275,12 @@ int FrontDoorNode::OpenFiles() {
     return fail(NodelistIdxOpenFailed);
   }
   if (Error e = step.NodelistIndex(); e != Error{}) return fail(e);
-  if (Error e = step.UserlistIndex(); e != Error{}) return fail(e);
+  userlistHeaderPending = (options & UserlistHeaderOnDemand) != 0;
+  if (userlistHeaderPending) {
+    step.Name(userlistIdx, "USERLIST.FDX");
+  } else if (Error e = step.UserlistIndex(); e != Error{}) {
+    return fail(e);
+  }
   if (Error e = step.PhoneIndex(); e != Error{}) return fail(e);
   if (Error e = step.RawNodelist(); e != Error{}) return fail(e);
   step.DataFile(NodeFdaSlot, "FDNODE.FDA", NodeFdaOnDemand, NodeFdaMissing);
@@ -289,6 +294,19 @@ int FrontDoorNode::OpenFiles() {
   currentRef = 0;
   openTime = static_cast<std::int32_t>(platform::Now());
   return 1;
+}
+
+bool FrontDoorNode::UserlistHeaderRead() {
+  if (!userlistHeaderPending) return true;
+  if (IsClosed()) return false;
+  const Error e = OpenStep{*this}.UserlistIndex();
+  if (e != Error{}) {
+    userlistIdx.Close();
+    OnError(e);
+    return false;
+  }
+  userlistHeaderPending = false;
+  return true;
 }
 
 // --- Task lock files -------------------------------------------------------------------------

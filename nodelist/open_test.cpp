@@ -308,6 +308,32 @@ TEST_F(OpenTest, OnDemandFilesAreNotLookedForAtOpen) {
   EXPECT_TRUE(node->seen.empty()) << node->seen.front();
 }
 
+// A name index left to the first sysop search: the open neither opens nor needs it, and the
+// search reads its header then, or reports what the open would have reported.
+TEST_F(OpenTest, ANameIndexLeftToTheFirstSearchIsReadThenOrReportedThen) {
+  const std::uint16_t late = FrontDoorNode::UserlistHeaderOnDemand;
+  {
+    auto node = Make(late);
+    ASSERT_EQ(node->Open(), 1);
+    EXPECT_EQ(node->userlistIdx.isOpen, 0);
+    EXPECT_EQ(node->userlistIdx.Opens(), 0u);
+    EXPECT_EQ(node->userlistRoot[fdn::kPageCount], 0) << "no root page read at the open";
+    FDNFind find;
+    EXPECT_EQ(node->FindSysop(find, "Ann Raw"), 0) << "the header is read by the search";
+    EXPECT_EQ(node->userlistIdx.Opens(), 1u);
+    EXPECT_TRUE(node->seen.empty()) << node->seen.front();
+  }
+  dirs_.Remove("USERLIST.FDX");
+  auto node = Make(late);
+  ASSERT_EQ(node->Open(), 1) << "a name index missing fails no open that leaves it";
+  EXPECT_TRUE(node->seen.empty()) << node->seen.front();
+  FDNFind find;
+  EXPECT_NE(node->FindSysop(find, "Ann Raw"), 0);
+  ASSERT_FALSE(node->seen.empty());
+  EXPECT_EQ(node->seen.back(), FrontDoorNode::UserlistIdxOpenFailed);
+  EXPECT_EQ(find.atEnd, 1);
+}
+
 TEST_F(OpenTest, ResidentRootsAreReadEvenWhenTheIndexIsClosedAgain) {
   auto node = Make(FrontDoorNode::NodelistIdxOnDemand | FrontDoorNode::UserlistIdxOnDemand);
   ASSERT_EQ(node->Open(), 1);

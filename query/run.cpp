@@ -124,14 +124,16 @@ int Walked(kestrel::Nodelist& nl, kestrel::Walk walk, Printer& printer, Reply& r
   return count > 0 ? kFound : reply.Nothing(nothing);
 }
 
-// What a command leaves to be opened when it needs it: the indices it does not search (opened
-// only for their headers, their root pages not read), and for a lookup of one system the data
+// What a command leaves to be opened when it needs it: the name index unless it searches names
+// (not opened at all), the address index for dial (opened only for its header, its root page not
+// read), and for a lookup of one system the data
 // files other than the raw nodelist, so that of them only the one holding the record is opened.
 // The raw nodelist stays held, as the status and hub of a node read the entries of its net
 // there; so does the dialling data, as the open's look-up of the default rules would open it
 // twice otherwise.
-constexpr std::uint16_t kNoNames =
-    FrontDoorNode::UserlistIdxOnDemand | FrontDoorNode::NoUserlistRoot;
+constexpr std::uint16_t kNoNames = FrontDoorNode::UserlistIdxOnDemand |
+                                   FrontDoorNode::NoUserlistRoot |
+                                   FrontDoorNode::UserlistHeaderOnDemand;
 constexpr std::uint16_t kNoAddresses =
     FrontDoorNode::NodelistIdxOnDemand | FrontDoorNode::NoNodelistRoot;
 constexpr std::uint16_t kOneRecord =

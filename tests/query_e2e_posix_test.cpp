@@ -324,8 +324,11 @@ TEST(QueryStatus, NodelistThatCannotBeOpenedIsEleven) {
       EXPECT_NE(r.err.find(text), std::string::npos) << c.arguments << ": " << r.err;
     }
   }
+  // The name index is opened by the commands that search names only: without it a walk still
+  // answers, and a sysop search fails naming it.
   std::filesystem::remove(install / "FD/USERLIST.FDX");
-  const RunResult r = install.Run("zones");
+  EXPECT_EQ(install.Run("zones").status, 0);
+  const RunResult r = install.Run("sysop Greta Ostrand");
   EXPECT_EQ(r.status, 11);
   EXPECT_NE(r.err.find("USERLIST.FDX"), std::string::npos) << r.err;
   EXPECT_TRUE(install.SystemFiles().empty());
@@ -464,13 +467,13 @@ TEST(QueryStatus, ANodelistChangedDuringTheRunEndsWith11) {
       Quote(install / "FD") + " " + Quote(KESTREL_QUERY_BINARY) +
       " --json nodes 2:300 >OUT.FIFO 2>held.err & run=$!; i=0; "
       "while [ ! -e SYS/FDNODE0.BSY ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
-      "sleep 0.2; printf x >>FD/USERLIST.FDX; cat OUT.FIFO >/dev/null 3>&- & reader=$!; "
+      "sleep 0.2; printf x >>FD/NODELIST.FDX; cat OUT.FIFO >/dev/null 3>&- & reader=$!; "
       "wait $run; echo $? >held.rc; exec 3>&-; wait $reader";
   ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
   EXPECT_EQ(e2e::ReadText(install / "held.rc"), "11\n");
   EXPECT_EQ(e2e::ReadText(install / "held.err"),
             "The nodelist changed during the run: " + (install / "FD/") +
-                "USERLIST.FDX is not the file that was opened\n");
+                "NODELIST.FDX is not the file that was opened\n");
   EXPECT_TRUE(install.SystemFiles().empty());
 }
 

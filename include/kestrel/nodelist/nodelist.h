@@ -211,6 +211,9 @@ class FrontDoorNode {
     NoUserlistRoot = 0x0200,
     NoPhoneRoot = 0x0400,
     NoLockFile = 0x1000,
+    // USERLIST.FDX is not opened by Open: its header is read by the first sysop search, which
+    // then reports the errors the open would have (for a program that may search no names).
+    UserlistHeaderOnDemand = 0x2000,
     Closed = 0x8000,
   };
 
@@ -406,6 +409,9 @@ class FrontDoorNode {
 
   // --- Internal steps of the open ---
   int OpenFiles();
+  // Reads USERLIST.FDX's header (and root page) now when the open left it to the first search;
+  // false, with the error reported, when that fails.
+  bool UserlistHeaderRead();
   std::int16_t CreateLockFile();
   void DeleteLockFile();
   static int FileExists(const char* name);
@@ -472,6 +478,7 @@ class FrontDoorNode {
   void Initialise(const char* nodelistDirectory, const char* systemDirectory, std::uint16_t opts,
                   std::int16_t task);
   bool lockCreated = false;  // this object created the lock file it holds
+  bool userlistHeaderPending = false;  // UserlistHeaderOnDemand: not read since the open
   int lockCreateError = 0;   // errno of the failed create of the slot held without a file
   int lockDeleteError = 0;   // errno of the failed deletion of the lock file by Close
   // A directory that did not fit its field was refused: the field is empty and the open fails
