@@ -34,14 +34,6 @@ using detail::HasDrive;
 using detail::IsAsciiLetter;
 using detail::IsSeparator;
 
-bool EqualIgnoringAsciiCase(const char* a, const std::string& b) {
-  std::size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return a[i] == '\0' && i == b.size();
-}
-
 std::vector<std::string> SplitComponents(const char* text) {
   std::vector<std::string> parts;
   std::string part;
@@ -168,8 +160,16 @@ bool EntryExists(const std::string& hostPath) {
   return lstat(hostPath.c_str(), &info) == 0;
 }
 
-bool ScanDirectory(const std::string& hostDir, bool (*each)(void*, const char*, unsigned char),
-                   void* context) {
+bool EqualIgnoringAsciiCase(const char* a, const std::string& b) {
+  std::size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); ++i) {
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+bool ForEachEntry(const std::string& hostDir,
+                  const std::function<bool(const char* name, unsigned char type)>& each) {
   const char* path = hostDir.empty() ? "." : hostDir.c_str();
 #if defined(__linux__)
   // The directory's entries in blocks straight from the kernel: opendir would look at the
@@ -189,7 +189,7 @@ bool ScanDirectory(const std::string& hostDir, bool (*each)(void*, const char*, 
     if (got == 0) break;
     for (ssize_t at = 0; at < got && going;) {
       const auto* entry = reinterpret_cast<const struct dirent64*>(block + at);
-      going = each(context, entry->d_name, entry->d_type);
+      going = each(entry->d_name, entry->d_type);
       at += entry->d_reclen;
     }
   }
@@ -204,7 +204,7 @@ bool ScanDirectory(const std::string& hostDir, bool (*each)(void*, const char*, 
 #else
     const unsigned char type = 0;
 #endif
-    if (!each(context, entry->d_name, type)) break;
+    if (!each(entry->d_name, type)) break;
   }
   closedir(dir);
   return true;

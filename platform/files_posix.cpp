@@ -11,26 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_path_text.h"
 #include "platform/host_path.h"
 #include "platform/platform.h"
 
 namespace platform {
 namespace {
 
-bool SameIgnoringAsciiCase(const char* a, const std::string& b) {
-  std::size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i) {
-    const char x = (a[i] >= 'a' && a[i] <= 'z') ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-    const char y = (b[i] >= 'a' && b[i] <= 'z') ? static_cast<char>(b[i] - 'a' + 'A') : b[i];
-    if (x != y) return false;
-  }
-  return a[i] == '\0' && i == b.size();
-}
-
 std::string AsciiUpper(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  for (char& c : text) c = detail::AsciiUpper(c);
   return text;
 }
 
@@ -125,7 +114,7 @@ int FirstPlainFile(const std::vector<std::string>& dosPaths) {
           n.found = hostDir + entry;
           n.type = type;
           n.exact = true;
-        } else if (SameIgnoringAsciiCase(entry, n.name) &&
+        } else if (detail::EqualIgnoringAsciiCase(entry, n.name) &&
                    (n.found.empty() || std::strcmp(entry, n.found.c_str() + hostDir.size()) < 0)) {
           n.found = hostDir + entry;
           n.type = type;

@@ -3,6 +3,7 @@
 // service may treat the last name its own way (matched, created in upper case, ...).
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct stat;
@@ -33,21 +34,13 @@ bool MissingAsWritten(int error);
 bool FindCaseVariant(const std::string& hostDir, const std::string& name, std::string& found);
 
 // Calls each(name, type) for every entry of hostDir (empty: the current directory), type being
-// the entry's dirent d_type (DT_UNKNOWN when the file system does not tell). False, with errno
-// set, when the directory cannot be read; each may stop the scan by returning false.
-template <typename Each>
-bool ForEachEntry(const std::string& hostDir, Each each);
-bool ScanDirectory(const std::string& hostDir, bool (*each)(void*, const char*, unsigned char),
-                   void* context);
-template <typename Each>
-bool ForEachEntry(const std::string& hostDir, Each each) {
-  return ScanDirectory(
-      hostDir,
-      [](void* context, const char* name, unsigned char type) {
-        return (*static_cast<Each*>(context))(name, type);
-      },
-      &each);
-}
+// the entry's dirent d_type (DT_UNKNOWN when the file system does not tell), until it returns
+// false. False, with errno set, when the directory cannot be read.
+bool ForEachEntry(const std::string& hostDir,
+                  const std::function<bool(const char* name, unsigned char type)>& each);
+
+// True when the two names are equal without regard to ASCII letter case.
+bool EqualIgnoringAsciiCase(const char* a, const std::string& b);
 
 // True when an entry of exactly that name exists (a dangling link counts).
 bool EntryExists(const std::string& hostPath);
