@@ -355,6 +355,20 @@ TEST(QueryStatus, ADamagedIndexIsEleven) {
   EXPECT_TRUE(install.SystemFiles().empty()) << "the lock file is deleted after the failure";
 }
 
+// The start of a shell script that runs `--json nodes 2:300` (under wrapper, a command prefix)
+// with its answer on a FIFO that nobody reads yet, held open on descriptor 3 so that the run
+// waits on its write, and goes on once the run holds its task lock file. The run's stderr goes
+// to held.err and its process number is $run.
+std::string HeldWalk(const Installation& install, const std::string& wrapper = "") {
+  return "cd " + Quote(install / "") +
+         " || exit 1; rm -f OUT.FIFO; mkfifo OUT.FIFO || exit 1; exec 3<>OUT.FIFO; "
+         "env -u TASK FD=" +
+         Quote(install / "FD") + " " + wrapper + Quote(KESTREL_QUERY_BINARY) +
+         " --json nodes 2:300 >OUT.FIFO 2>held.err & run=$!; i=0; "
+         "while [ ! -e SYS/FDNODE0.BSY ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+         "sleep 0.2; ";
+}
+
 // A stop in the middle of a walk: the walk's output fills a FIFO that nobody reads, so the run
 // waits on its write; a stop signal then ends it as stopped by that signal (the shell's status
 // 128 + N) and its task lock file is gone.
@@ -362,14 +376,8 @@ TEST(QueryStatus, AStopSignalDeletesTheLockFile) {
   const Installation install(false, 600);  // some 130 KB of JSON, twice a pipe's buffer
   for (const auto& [signal, status] :
        std::vector<std::pair<std::string, std::string>>{{"TERM", "143\n"}, {"INT", "130\n"}}) {
-    const std::string script =
-        "cd " + Quote(install / "") +
-        " || exit 1; rm -f OUT.FIFO; mkfifo OUT.FIFO || exit 1; "
-        "exec 3<>OUT.FIFO; env -u TASK FD=" +
-        Quote(install / "FD") + " env --default-signal=INT,TERM " + Quote(KESTREL_QUERY_BINARY) +
-        " --json nodes 2:300 >OUT.FIFO 2>held.err & run=$!; i=0; "
-        "while [ ! -e SYS/FDNODE0.BSY ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
-        "sleep 0.2; ls SYS >locks.seen; kill -" +
+    const std::string script = HeldWalk(install, "env --default-signal=INT,TERM ") +
+                               "ls SYS >locks.seen; kill -" +
         signal +
         " $run; wait $run; echo $? >held.rc; "
         "exec 3>&-";
@@ -441,12 +449,8 @@ TEST(QueryStatus, AnAnswerThatCannotBeWrittenIsThree) {
 TEST(QueryStatus, ALockFileThatCannotBeDeletedIsNamed) {
   const Installation install(false, 600);  // some 130 KB of JSON, twice a pipe's buffer
   const std::string script =
-      "cd " + Quote(install / "") +
-      " || exit 1; rm -f OUT.FIFO; mkfifo OUT.FIFO || exit 1; exec 3<>OUT.FIFO; env -u TASK FD=" +
-      Quote(install / "FD") + " " + Quote(KESTREL_QUERY_BINARY) +
-      " --json nodes 2:300 >OUT.FIFO 2>held.err & run=$!; i=0; "
-      "while [ ! -e SYS/FDNODE0.BSY ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
-      "sleep 0.2; rm SYS/FDNODE0.BSY && mkdir -p SYS/FDNODE0.BSY/x; "
+      HeldWalk(install) +
+      "rm SYS/FDNODE0.BSY && mkdir -p SYS/FDNODE0.BSY/x; "
       "cat OUT.FIFO >held.out 3>&- & sleep 0.2; exec 3>&-; "
       "wait $run; echo $? >held.rc; wait; rm -r SYS/FDNODE0.BSY";
   ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
@@ -461,13 +465,8 @@ TEST(QueryStatus, ALockFileThatCannotBeDeletedIsNamed) {
 TEST(QueryStatus, ANodelistChangedDuringTheRunEndsWith11) {
   const Installation install(false, 600);  // some 130 KB of JSON, twice a pipe's buffer
   const std::string script =
-      "cd " + Quote(install / "") +
-      " || exit 1; rm -f OUT.FIFO; mkfifo OUT.FIFO || exit 1; "
-      "exec 3<>OUT.FIFO; env -u TASK FD=" +
-      Quote(install / "FD") + " " + Quote(KESTREL_QUERY_BINARY) +
-      " --json nodes 2:300 >OUT.FIFO 2>held.err & run=$!; i=0; "
-      "while [ ! -e SYS/FDNODE0.BSY ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
-      "sleep 0.2; printf x >>FD/NODELIST.FDX; cat OUT.FIFO >/dev/null 3>&- & reader=$!; "
+      HeldWalk(install) +
+      "printf x >>FD/NODELIST.FDX; cat OUT.FIFO >/dev/null 3>&- & reader=$!; "
       "wait $run; echo $? >held.rc; exec 3>&-; wait $reader";
   ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
   EXPECT_EQ(e2e::ReadText(install / "held.rc"), "11\n");
