@@ -30,13 +30,32 @@ int Sync(const std::string& path, int flags) {
 }  // namespace
 
 int PutInPlace(const char* from, const char* to) {
+  if (int error = SyncFile(from)) return error;
+  return RenameInPlace(from, to);
+}
+
+int SyncFile(const char* path) {
+  std::string host;
+  if (int error = ResolvePath(path, host)) return Fail(error);
+  if (int error = Sync(host, O_RDONLY)) return Fail(error);
+  return 0;
+}
+
+int RenameInPlace(const char* from, const char* to) {
   std::string source;
   std::string target;
   if (int error = ResolvePath(from, source)) return Fail(error);
   if (int error = ResolvePath(to, target)) return Fail(error);
-  if (int error = Sync(source, O_RDONLY)) return Fail(error);
   if (std::rename(source.c_str(), target.c_str()) != 0) return Fail(errno);
   return 0;
+}
+
+void StartWriteBack(std::FILE* file) {
+#if defined(__linux__)
+  sync_file_range(fileno(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)file;
+#endif
 }
 
 int SyncDirectory(const char* directory) {

@@ -1,28 +1,31 @@
 // fdcompile's compile: see compile.h.
 //
-// The lists are read twice, piece by piece, and never held. The first reading parses them and
-// keeps one fixed-size slot per system (its address, its name key, where its record is); the
-// slots are sorted by address to keep the first entry of each address and to write
-// NODELIST.FDX, then by name key to write USERLIST.FDX, both page by page. The second reading
-// copies each list into its place in the directory (and, for a list too large for the offsets
-// of record references, writes its records to FDNODE.FDA), and checks that it saw the bytes
-// the first reading saw.
+// The lists are read piece by piece, and never held. The reading copies each list into its place
+// in the directory and keeps one fixed-size slot per system (its address, its name key, where its
+// record is); the slots are sorted by address to keep the first entry of each address and to
+// write NODELIST.FDX, then by name key to write USERLIST.FDX, both page by page. A list too large
+// for the offsets of record references is read a second time, to write its records to
+// FDNODE.FDA, and that reading checks that it saw the bytes the first one saw.
 #include "tools/compile.h"
 
 #include <kestrel/platform/text_conversion.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "nodelist/layout.h"
 #include "platform/platform.h"
 #include "tools/block_array.h"
 #include "tools/nodelist_text.h"
+#include "tools/radix_sort.h"
 #include "tools/text_stream.h"
 #include "writer/nodelist_writer.h"
 
@@ -85,6 +88,16 @@ std::uint64_t BigEndian(const std::uint8_t* bytes, int count) {
 
 using Slots = BlockArray<Slot>;
 
+// The order of USERLIST.FDX: the name key, then the address.
+std::array<std::uint64_t, 3> NameOrderKey(const Slot& s) {
+  return {s.keyHigh, s.keyLow & ~kFlagBits, s.address};
+}
+
+// The threads that sort the names: a few, as the processors allow.
+int SortThreads() {
+  return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+}
+
 // Hands out the bytes of a source and writes them to a file (none: they are only read).
 class CopyingSource : public ByteSource {
  public:
@@ -138,32 +151,49 @@ int CodePageOf(const CompileSettings& settings) {
   return codePage;
 }
 
-// The first reading of a list: its systems as slots, its warnings, its size and digest.
+// The name of a list's copy in the directory.
+std::string CopyPath(const List& list, const CompileSettings& settings) {
+  const std::string& written = settings.staging.empty() ? settings.directory : settings.staging;
+  return written + (list.source == Source::Raw ? "/NODELIST." + settings.extension
+                                               : std::string("/FDPOINT.PVT"));
+}
+
+// The reading of a list: copied to its place, its systems as slots, its warnings, its size and
+// digest. A point list too large for the offsets of record references leaves FDPOINT.PVT empty:
+// its records go to FDNODE.FDA.
 void ReadSystems(List& list, std::size_t index, const CompileSettings& settings, int codePage,
-                 Slots& slots, std::uint8_t& keyLead) {
-  ListText bytes(*list.file, *list.path, settings.utf8, codePage);
-  TextLines text(bytes.Bytes());
-  const std::uint64_t listFlag = index == 0 ? 0 : kPointListFlag;
-  ReadList(
-      text, list.source == Source::Raw ? ListKind::Nodelist : ListKind::PointList,
-      [&](const ListedSystem& s) {
-        const fdtest::NameKey key = fdtest::NameKeyOfFields(s.fields, codePage);
-        keyLead = key[0];
-        Slot slot;
-        slot.address = Packed(s.address);
-        slot.keyHigh = BigEndian(key.data() + 1, 8);
-        slot.keyLow =
-            BigEndian(key.data() + 9, 7) << 8 | listFlag | (s.bossEntry ? kBossEntryFlag : 0);
-        // Only a list within the offsets of record references uses them.
-        slot.position = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(s.offset, std::numeric_limits<std::uint32_t>::max()));
-        slot.line = static_cast<std::uint32_t>(s.line);
-        slots.push_back(slot);
-      },
-      list.warnings);
-  list.textSize = text.Size();
+                 const fdtest::NameKeys& names, Slots& slots) {
+  const std::string path = CopyPath(list, settings);
+  {
+    fdtest::OutputFile out(path);
+    ListText bytes(*list.file, *list.path, settings.utf8, codePage);
+    CopyingSource copy(bytes.Bytes(), &out);
+    TextLines text(copy);
+    const std::uint64_t listFlag = index == 0 ? 0 : kPointListFlag;
+    ReadList(
+        text, list.source == Source::Raw ? ListKind::Nodelist : ListKind::PointList,
+        [&](const ListedSystem& s) {
+          const fdtest::NameKey key = names.OfField(s.sysop);
+          Slot slot;
+          slot.address = Packed(s.address);
+          slot.keyHigh = BigEndian(key.data() + 1, 8);
+          slot.keyLow =
+              BigEndian(key.data() + 9, 7) << 8 | listFlag | (s.bossEntry ? kBossEntryFlag : 0);
+          // Only a list within the offsets of record references uses them.
+          slot.position = static_cast<std::uint32_t>(
+              std::min<std::uint64_t>(s.offset, std::numeric_limits<std::uint32_t>::max()));
+          slot.line = static_cast<std::uint32_t>(s.line);
+          slots.push_back(slot);
+        },
+        list.warnings);
+    out.Close();
+    list.textSize = text.Size();
+  }
   list.fileSize = list.file->Size();
   list.digest = list.file->Digest();
+  list.moved = list.textSize > fdtest::kTextFileLimit;
+  if (list.moved && list.source == Source::PointPvt) fdtest::OutputFile(path).Close();
+  if (settings.finished) settings.finished(path);
 }
 
 // The slots of all lists in address order, and in the lists' order and their lines' order where
@@ -239,8 +269,7 @@ std::string Counted(std::size_t count, const char* what) {
 // FDNODE.FDA, whose references count records: they are numbered in address order.
 void MoveLargeTextFiles(Slots& slots, std::vector<List>& lists) {
   for (List& list : lists) {
-    if (list.textSize <= fdtest::kTextFileLimit) continue;
-    list.moved = true;
+    if (!list.moved) continue;
     const std::size_t moved = static_cast<std::size_t>(std::count_if(
         slots.begin(), slots.end(), [&](const Slot& s) { return &lists[ListOf(s)] == &list; }));
     std::printf(
@@ -268,41 +297,27 @@ std::string_view FieldsOfLine(std::string_view line) {
   return second == std::string_view::npos ? std::string_view() : line.substr(second + 1);
 }
 
-// The second reading of a list: copied to its place (FDPOINT.PVT stays empty when the point
-// list is moved), the records of a moved list into FDNODE.FDA. slots are in the lists' order and
-// the order of their lines.
-void CopyList(List& list, std::size_t index, const Slots& slots, const CompileSettings& settings,
-              int codePage, fdtest::NodeDataFile& nodeData) {
+// The second reading of a list too large for the offsets of record references: its records
+// into FDNODE.FDA. slots are in the lists' order and the order of their lines.
+void WriteMovedRecords(List& list, std::size_t index, const Slots& slots,
+                       const CompileSettings& settings, int codePage,
+                       fdtest::NodeDataFile& nodeData) {
   list.file->Rewind();
   ListText bytes(*list.file, *list.path, settings.utf8, codePage);
-  const std::string& written = settings.staging.empty() ? settings.directory : settings.staging;
-  const std::string path =
-      written + (list.source == Source::Raw ? "/NODELIST." + settings.extension
-                                                       : std::string("/FDPOINT.PVT"));
-  fdtest::OutputFile out(path);
-  const bool keep = !(list.moved && list.source == Source::PointPvt);
-  CopyingSource copy(bytes.Bytes(), keep ? &out : nullptr);
-  if (list.moved) {
-    auto next =
-        std::find_if(slots.begin(), slots.end(), [&](const Slot& s) { return ListOf(s) == index; });
-    TextLines text(copy);
-    TextLine line;
-    while (text.Next(line)) {
-      if (next == slots.end() || ListOf(*next) != index ||
-          next->line != static_cast<std::uint32_t>(line.number))
-        continue;
-      nodeData.Put(next->position, fdtest::NodeRecordOfFields(FieldsOfLine(line.text)));
-      ++next;
-    }
-    char rest[4096];
-    while (text.ReadRest(rest, sizeof rest) > 0) {
-    }
-  } else {
-    std::vector<char> piece(64 * 1024);
-    while (copy.Read(piece.data(), piece.size()) > 0) {
-    }
+  auto next =
+      std::find_if(slots.begin(), slots.end(), [&](const Slot& s) { return ListOf(s) == index; });
+  TextLines text(bytes.Bytes());
+  TextLine line;
+  while (text.Next(line)) {
+    if (next == slots.end() || ListOf(*next) != index ||
+        next->line != static_cast<std::uint32_t>(line.number))
+      continue;
+    nodeData.Put(next->position, fdtest::NodeRecordOfFields(FieldsOfLine(line.text)));
+    ++next;
   }
-  out.Close();
+  char rest[4096];
+  while (text.ReadRest(rest, sizeof rest) > 0) {
+  }
   if (list.file->Size() != list.fileSize || list.file->Digest() != list.digest) {
     throw CompileError(*list.path + ": changed while it was compiled; compile it again");
   }
@@ -321,10 +336,13 @@ int CompileLists(const CompileSettings& settings) {
     lists[1].file = std::make_unique<FileBytes>(settings.points);
   }
   const int codePage = CodePageOf(settings);
-  std::uint8_t keyLead = 0;
+  const fdtest::NameKeys names(codePage);
+  // The files go to the staging directory when there is one (tools/install_files.h).
+  const std::string& written = settings.staging.empty() ? settings.directory : settings.staging;
+  fdtest::MakeDirectory(written);
   std::vector<Slots> perList(lists.size());
   for (std::size_t i = 0; i < lists.size(); ++i) {
-    ReadSystems(lists[i], i, settings, codePage, perList[i], keyLead);
+    ReadSystems(lists[i], i, settings, codePage, names, perList[i]);
   }
   Slots slots = InAddressOrder(perList);
   perList.clear();
@@ -337,11 +355,11 @@ int CompileLists(const CompileSettings& settings) {
     return 1;
   }
 
-  // The files go to the staging directory when there is one (tools/install_files.h).
-  const std::string& written = settings.staging.empty() ? settings.directory : settings.staging;
   MoveLargeTextFiles(slots, lists);
   for (const Slot& s : slots) RefOf(s, lists);  // a reference past its bits fails here, first
-  fdtest::MakeDirectory(written);
+  const auto finished = [&](const std::string& path) {
+    if (settings.finished) settings.finished(path);
+  };
   fdtest::WriteNodelistIndex(
       written + "/NODELIST.FDX", slots.size(),
       [&](std::size_t i) {
@@ -351,30 +369,26 @@ int CompileLists(const CompileSettings& settings) {
         return entry;
       },
       settings.extension, settings.countryCode);
+  finished(written + "/NODELIST.FDX");
 
   // USERLIST.FDX: name keys in order, ties by address.
-  std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) {
-    if (a.keyHigh != b.keyHigh) return a.keyHigh < b.keyHigh;
-    const std::uint64_t lowA = a.keyLow & ~kFlagBits;
-    const std::uint64_t lowB = b.keyLow & ~kFlagBits;
-    if (lowA != lowB) return lowA < lowB;
-    return a.address < b.address;
+  RadixSort(
+      slots, [](const Slot& s) { return NameOrderKey(s); }, SortThreads());
+  fdtest::WriteUserlistIndex(written + "/USERLIST.FDX", slots.size(), [&](std::size_t i) {
+    const Slot& s = slots[i];
+    fdtest::UserEntry entry;
+    entry.recordRef = RefOf(s, lists);
+    entry.nameKey[0] = fdn::kNameKeyLead;
+    for (int b = 0; b < 8; ++b) {
+      entry.nameKey[1 + b] = static_cast<std::uint8_t>(s.keyHigh >> (56 - 8 * b));
+    }
+    for (int b = 0; b < 7; ++b) {
+      entry.nameKey[9 + b] = static_cast<std::uint8_t>(s.keyLow >> (56 - 8 * b));
+    }
+    entry.address = Unpacked(s.address);
+    return entry;
   });
-  fdtest::WriteUserlistIndex(
-      written + "/USERLIST.FDX", slots.size(), [&](std::size_t i) {
-        const Slot& s = slots[i];
-        fdtest::UserEntry entry;
-        entry.recordRef = RefOf(s, lists);
-        entry.nameKey[0] = keyLead;
-        for (int b = 0; b < 8; ++b) {
-          entry.nameKey[1 + b] = static_cast<std::uint8_t>(s.keyHigh >> (56 - 8 * b));
-        }
-        for (int b = 0; b < 7; ++b) {
-          entry.nameKey[9 + b] = static_cast<std::uint8_t>(s.keyLow >> (56 - 8 * b));
-        }
-        entry.address = Unpacked(s.address);
-        return entry;
-      });
+  finished(written + "/USERLIST.FDX");
 
   const bool anyMoved =
       std::any_of(lists.begin(), lists.end(), [](const List& l) { return l.moved; });
@@ -386,13 +400,13 @@ int CompileLists(const CompileSettings& settings) {
   }
   fdtest::NodeDataFile nodeData(written + "/FDNODE.FDA");
   for (std::size_t i = 0; i < lists.size(); ++i) {
-    CopyList(lists[i], i, slots, settings, codePage, nodeData);
+    if (lists[i].moved) WriteMovedRecords(lists[i], i, slots, settings, codePage, nodeData);
   }
   nodeData.Close();
+  finished(written + "/FDNODE.FDA");
   fdtest::OutputFile(written + "/FDNET.PVT").Close();
   if (lists.size() == 1) fdtest::OutputFile(written + "/FDPOINT.PVT").Close();
-  fdtest::WriteDefaultPhoneTable(written, settings.nationalPrefix,
-                                 settings.internationalPrefix);
+  fdtest::WriteDefaultPhoneTable(written, settings.nationalPrefix, settings.internationalPrefix);
   fdtest::WriteFile(
       written + "/SETUP.FD",
       fdtest::EncodeSetup(settings.setupPath, settings.setupPath, settings.setupPath));

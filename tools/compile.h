@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -16,7 +17,8 @@ struct CompileSettings {
   std::string nodelist;   // the nodelist's path, as its warnings name it
   std::string points;     // the point list's path; empty for none
   std::string directory;  // the host directory written
-  std::string staging;    // where the files are written first (tools/install_files.h); empty: directory
+  std::string
+      staging;  // where the files are written first (tools/install_files.h); empty: directory
   std::string setupPath;  // the path SETUP.FD holds for all three directories
   std::string extension;  // nnn of NODELIST.nnn
   // The nodelist's code page (437, 850 or 866): the input is in it, or converted into it from
@@ -28,6 +30,9 @@ struct CompileSettings {
   std::uint16_t countryCode = 49;
   std::string internationalPrefix = "00";
   std::string nationalPrefix = "0";
+  // Called with the path of each large file once it is written whole and closed (the copies of
+  // the lists, the indices, FDNODE.FDA): it is not written again. May be empty.
+  std::function<void(const std::string& path)> finished;
 };
 
 // A failure that ends the compile: its text, for "fdcompile: TEXT".
@@ -37,8 +42,10 @@ struct CompileError : std::runtime_error {
 
 // Compiles the lists the settings name and prints the warnings and the summary line. Returns the
 // exit status: 0, or 1 when --strict meets a warning. Failures throw CompileError or, from
-// writing, std::exception. The lists are read piece by piece, twice: a list that changes between
-// the two readings fails the compile ("PATH: changed while it was compiled; compile it again").
+// writing, std::exception. The lists are read piece by piece and copied as they are read, so the
+// files are written (into the staging directory) before the warnings are counted. A list too
+// large for the offsets of record references is read twice, and one that changes between the two
+// readings fails the compile ("PATH: changed while it was compiled; compile it again").
 int CompileLists(const CompileSettings& settings);
 
 }  // namespace fdc

@@ -205,6 +205,7 @@ int Compile(const Options& options) {
   // Written beside the old files and put in place once all are written (tools/install_files.h).
   fdc::Installation installation(options.directory);
   settings.staging = installation.staging();
+  settings.finished = [&installation](const std::string& path) { installation.Finished(path); };
   const int status = fdc::CompileLists(settings);
   if (status == 0) installation.PutInPlace();
   return status;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <thread>
 #include <vector>
@@ -72,6 +73,7 @@ Installation::Installation(std::string directory) : directory_(std::move(directo
 }
 
 Installation::~Installation() {
+  sync_.Stop();  // no file of the staging directory is open when it is removed
   std::error_code ignored;
   fs::remove_all(staging_, ignored);
   if (made_) fs::remove(directory_, ignored);  // only when empty: a compile that wrote nothing
@@ -87,13 +89,27 @@ void Installation::PutInPlace() {
     if (!fs::exists(status) || fs::is_regular_file(status) || fs::is_symlink(status)) continue;
     throw CompileError(target.string() + " is not a file; nothing was changed");
   }
+  // Every file is on the disk before the first is put in place.
+  std::map<std::string, int> synced;
+  for (const auto& [path, error] : sync_.Finish()) {
+    synced[fs::path(path).filename().string()] = error;
+  }
+  for (const std::string& name : names) {
+    const std::string from = (fs::path(staging_) / name).string();
+    const auto found = synced.find(name);
+    const int error = found != synced.end() ? found->second : platform::SyncFile(from.c_str());
+    if (error != 0) {
+      throw CompileError((fs::path(directory_) / name).string() +
+                         " cannot be put in place: " + Reason(error) + "; nothing was changed");
+    }
+  }
   const std::string busy = (fs::path(directory_) / kBusyName).string();
   MakeBusyFile(busy);
   std::size_t placed = 0;
   for (const std::string& name : names) {
     const std::string from = (fs::path(staging_) / name).string();
     const std::string to = (fs::path(directory_) / name).string();
-    if (const int error = platform::PutInPlace(from.c_str(), to.c_str()); error != 0) {
+    if (const int error = platform::RenameInPlace(from.c_str(), to.c_str()); error != 0) {
       if (placed == 0) {
         platform::DeleteFile(busy.c_str());
         throw CompileError(to + " cannot be put in place: " + Reason(error) +

@@ -11,6 +11,8 @@
 
 #include <string>
 
+#include "tools/background_sync.h"
+
 namespace fdc {
 
 class Installation {
@@ -26,19 +28,25 @@ class Installation {
   // Where the compile writes its files.
   const std::string& staging() const { return staging_; }
 
-  // Puts every file of the staging directory in place, SETUP.FD last: FDNC.NOW is made first (a
-  // compile putting its own files in place is waited for, a few seconds at most), each file is
-  // written to the disk and renamed over its old one, the directory is written to the disk (a
-  // notice on stderr when that fails: the files are in place), and FDNC.NOW is deleted. Nothing
-  // is touched when a name is held by something other than a file. Throws CompileError; when a
-  // rename fails after others were done, FDNC.NOW is left standing so that no reader opens the
-  // mixed directory, and the error says so.
+  // The file at path in the staging directory is finished: it is written to the disk while the
+  // compile goes on.
+  void Finished(const std::string& path) { sync_.Add(path); }
+
+  // Puts every file of the staging directory in place, SETUP.FD last: every file is written to
+  // the disk (those not written already by Finished), FDNC.NOW is made (a compile putting its own
+  // files in place is waited for, a few seconds at most), each file is renamed over its old one,
+  // the directory is written to the disk (a notice on stderr when that fails: the files are in
+  // place), and FDNC.NOW is deleted. Nothing is touched when a name is held by something other
+  // than a file or a file cannot be written to the disk. Throws CompileError; when a rename fails
+  // after others were done, FDNC.NOW is left standing so that no reader opens the mixed
+  // directory, and the error says so.
   void PutInPlace();
 
  private:
   std::string directory_;
   std::string staging_;
   bool made_ = false;
+  BackgroundSync sync_;
 };
 
 }  // namespace fdc

@@ -1,8 +1,10 @@
 // The published nodelist and point list, line by line: see nodelist_text.h.
 #include "tools/nodelist_text.h"
 
+#include <bit>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 namespace fdc {
@@ -10,15 +12,44 @@ namespace {
 
 using fdtest::Address;
 
-// The fields of one line, as views into it: n commas give n + 1 fields.
+// The eight bytes at p as a number whose lowest byte is p[0], whatever the host's order.
+std::uint64_t LoadLittleEndian(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+  return word;
+}
+
+// 0x80 in each byte of word that is a comma, 0 in the others: exact for every byte, since no
+// sum carries from one byte into the next.
+std::uint64_t CommaBytes(std::uint64_t word) {
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t x = word ^ 0x2C2C2C2C2C2C2C2Cu;  // a comma becomes 0
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The fields of one line, as views into it: n commas give n + 1 fields. Eight bytes are looked
+// at a time.
 void SplitFields(std::string_view line, std::vector<std::string_view>& fields) {
   fields.clear();
-  for (;;) {
-    const std::size_t comma = line.find(',');
-    fields.push_back(line.substr(0, comma));
-    if (comma == std::string_view::npos) return;
-    line.remove_prefix(comma + 1);
+  const char* const text = line.data();
+  const std::size_t size = line.size();
+  std::size_t start = 0;
+  std::size_t at = 0;
+  for (; size - at >= 8; at += 8) {
+    for (std::uint64_t commas = CommaBytes(LoadLittleEndian(text + at)); commas != 0;
+         commas &= commas - 1) {
+      const std::size_t comma = at + static_cast<std::size_t>(std::countr_zero(commas) / 8);
+      fields.emplace_back(text + start, comma - start);
+      start = comma + 1;
+    }
   }
+  for (; at < size; ++at) {
+    if (text[at] != ',') continue;
+    fields.emplace_back(text + start, at - start);
+    start = at + 1;
+  }
+  fields.emplace_back(text + start, size - start);
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -139,8 +170,11 @@ class ListReader {
  private:
   void Take(const Address& address, std::string_view record, std::string_view line, bool boss) {
     const auto at = static_cast<std::uint64_t>(record.data() - line.data());
-    take_({address, record, lineOffset_ + at, line_, boss});
+    take_({address, record, lineOffset_ + at, line_, boss, Sysop()});
   }
+
+  // The sysop field of the line being read, when it has one.
+  std::string_view Sysop() const { return fields_.size() > 4 ? fields_[4] : std::string_view(); }
 
   void Warn(std::string text) { warnings_.push_back({line_, std::move(text)}); }
   void Skip(const std::string& why) { Warn(why + "; the line is skipped"); }
@@ -247,7 +281,6 @@ std::optional<std::uint16_t> ParseNumber(std::string_view text) {
   if (value > 65535) return std::nullopt;
   return static_cast<std::uint16_t>(value);
 }
-
 
 void ReadList(TextLines& text, ListKind kind, const std::function<void(const ListedSystem&)>& take,
               std::vector<Warning>& warnings) {

@@ -43,6 +43,8 @@ struct ListedSystem {
   // A Boss line with the node's own fields: the node's entry when no other list holds it,
   // given way silently otherwise.
   bool bossEntry = false;
+  // The sysop name field of the line as it stands; empty when the line has none.
+  std::string_view sysop;
 };
 
 struct Warning {

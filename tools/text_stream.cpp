@@ -4,6 +4,7 @@
 #include <kestrel/platform/text_conversion.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -20,8 +21,9 @@ constexpr std::size_t kPiece = 64 * 1024;
 
 // Eight bytes as a little-endian number, whatever the host's order.
 std::uint64_t Word(const char* p) {
-  std::uint64_t word = 0;
-  for (int i = 7; i >= 0; --i) word = word << 8 | static_cast<unsigned char>(p[i]);
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
   return word;
 }
 
@@ -90,9 +92,7 @@ void FileBytes::Spool() {
   if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) Fail(errno);
 }
 
-void FileBytes::Fail(int error) const {
-  Fail(platform::ErrorText(error != 0 ? error : EIO));
-}
+void FileBytes::Fail(int error) const { Fail(platform::ErrorText(error != 0 ? error : EIO)); }
 
 void FileBytes::Fail(const std::string& reason) const {
   throw CompileError(path_ + ": cannot be read: " + reason);

@@ -61,11 +61,22 @@ void PutPage(std::uint8_t* p, const Page<Entry>& page, std::size_t entrySize) {
   }
 }
 
+// A whole page of count entries (at most 32) over pageSize zeroed bytes.
+template <class Entry>
+void PutEntries(std::uint8_t* page, std::size_t pageSize, std::size_t entrySize,
+                std::uint32_t leftChild, const Entry* entries, std::size_t count) {
+  std::memset(page, 0, pageSize);
+  page[fdn::kPageCount] = static_cast<std::uint8_t>(count);
+  fdn::PutLE32(page + fdn::kPageLeftChild, leftChild);
+  for (std::size_t i = 0; i < count; ++i)
+    PutEntry(page + fdn::kPageEntries + i * entrySize, entries[i]);
+}
+
 // Page 0 with rootPage and pageSize, then the pages; the header's extras are left to the caller.
 template <class Entry>
 std::vector<std::uint8_t> EncodeTree(std::uint32_t rootPage, std::uint32_t pageSizeField,
-                                     const std::vector<Page<Entry>>& pages,
-                                     std::size_t pageSize, std::size_t entrySize) {
+                                     const std::vector<Page<Entry>>& pages, std::size_t pageSize,
+                                     std::size_t entrySize) {
   std::vector<std::uint8_t> bytes((pages.size() + 1) * pageSize, 0);
   fdn::PutLE32(&bytes[fdn::kHeaderRootPage], rootPage);
   fdn::PutLE32(&bytes[fdn::kHeaderPageSize], pageSizeField);
@@ -80,6 +91,16 @@ void Truncate(std::vector<std::uint8_t>& bytes, std::size_t truncateTo) {
 }
 
 }  // namespace
+
+void EncodePage(std::uint8_t* page, std::uint32_t leftChild, const NodeEntry* entries,
+                std::size_t count) {
+  PutEntries(page, fdn::kNodelistPageSize, fdn::kNodelistEntrySize, leftChild, entries, count);
+}
+
+void EncodePage(std::uint8_t* page, std::uint32_t leftChild, const UserEntry* entries,
+                std::size_t count) {
+  PutEntries(page, fdn::kUserlistPageSize, fdn::kUserlistEntrySize, leftChild, entries, count);
+}
 
 std::vector<std::uint8_t> Encode(const NodelistIndex& index) {
   auto bytes = EncodeTree(index.rootPage, index.pageSize, index.pages, fdn::kNodelistPageSize,

@@ -20,6 +20,7 @@
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
+#include "platform/put_in_place.h"
 #include "writer/nodelist_writer.h"
 
 namespace fdtest {
@@ -103,9 +104,9 @@ void WriteKeptTextFile(const std::string& path, std::string_view text, const Lar
 // Writes the text records of one file in address order and gives each system its reference.
 void WriteTextFile(const std::string& path, const LargeNodelist& list, Source source,
                    std::uint32_t kind, std::vector<std::uint32_t>& refs) {
-  const std::optional<std::string_view>& kept =
-      source == Source::Raw ? list.rawText
-                            : source == Source::PointPvt ? list.pointPvtText : std::nullopt;
+  const std::optional<std::string_view>& kept = source == Source::Raw        ? list.rawText
+                                                : source == Source::PointPvt ? list.pointPvtText
+                                                                             : std::nullopt;
   if (kept) {
     WriteKeptTextFile(path, *kept, list, source, refs);
     return;
@@ -189,33 +190,22 @@ class TreeWriter {
     return pages;
   }
 
-  // Encodes the page as page 1 of a file of its kind and writes those bytes.
-  void PutPage(OutputFile& out, std::uint32_t leftChild, std::vector<Entry> entries) {
-    Page<Entry> page;
-    page.leftChild = leftChild;
-    page.entries = std::move(entries);
-    std::vector<std::uint8_t> bytes;
-    if constexpr (std::is_same_v<Entry, NodeEntry>) {
-      NodelistIndex index;
-      index.pages = {std::move(page)};
-      bytes = Encode(index);
-    } else {
-      UserlistIndex index;
-      index.pages = {std::move(page)};
-      bytes = Encode(index);
-    }
-    out.Write(bytes.data() + pageSize_, pageSize_);
+  // Encodes the page and writes its bytes.
+  void PutPage(OutputFile& out, std::uint32_t leftChild, const std::vector<Entry>& entries) {
+    EncodePage(page_.data(), leftChild, entries.data(), entries.size());
+    out.Write(page_.data(), pageSize_);
   }
 
   void WriteSubtree(OutputFile& out, std::size_t first, std::size_t n, int height,
                     std::uint32_t number) {
     std::vector<Entry> entries;
+    entries.reserve(kFanout);
     if (height == 1) {
       for (std::size_t i = first; i < first + n; ++i) {
         entries.push_back(entryAt_(i));
         entries.back().rightChild = 0;
       }
-      PutPage(out, 0, std::move(entries));
+      PutPage(out, 0, entries);
       return;
     }
     const Split split = SplitOf(n, height);
@@ -239,7 +229,7 @@ class TreeWriter {
     }
     for (std::size_t j = 1; j < children.size(); ++j)
       entries[j - 1].rightChild = children[j].number;
-    PutPage(out, children[0].number, std::move(entries));
+    PutPage(out, children[0].number, entries);
     for (const Child& c : children) WriteSubtree(out, c.first, c.size, height - 1, c.number);
   }
 
@@ -248,6 +238,7 @@ class TreeWriter {
   std::size_t pageSize_;
   std::vector<std::uint64_t> capacity_;
   std::map<std::pair<std::size_t, int>, std::uint64_t> pages_;
+  std::vector<std::uint8_t> page_ = std::vector<std::uint8_t>(pageSize_);
 };
 
 template <class Entry>
@@ -321,8 +312,9 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
     return value;
   };
   std::vector<Key> keys(systems.size());
+  const NameKeys names(list.codePage);
   for (std::size_t i = 0; i < systems.size(); ++i) {
-    const NameKey key = NameKeyOfFields(systems[i].fields, list.codePage);
+    const NameKey key = names.OfField(Field(systems[i].fields, 2));
     keys[i] = {number(key.data()), number(key.data() + 8), static_cast<std::uint32_t>(i)};
   }
   std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
@@ -351,6 +343,10 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
 OutputFile::OutputFile(const std::string& path)
     : path_(path), file_(std::fopen(path.c_str(), "wb")) {
   if (file_ == nullptr) throw std::runtime_error("cannot create " + path);
+  // Pages and records are written a few hundred bytes at a time: fewer, larger writes.
+  constexpr std::size_t kBuffer = 64 * 1024;
+  buffer_ = std::make_unique<char[]>(kBuffer);
+  std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
 }
 
 OutputFile::~OutputFile() {
@@ -358,8 +354,15 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::Write(const void* data, std::size_t size) {
+  constexpr std::size_t kWriteBackStep = 1024 * 1024;
   if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
     throw std::runtime_error("cannot write " + path_);
+  }
+  unsent_ += size;
+  if (unsent_ >= kWriteBackStep) {
+    if (std::fflush(file_) != 0) throw std::runtime_error("cannot write " + path_);
+    platform::StartWriteBack(file_);
+    unsent_ = 0;
   }
 }
 
@@ -399,8 +402,7 @@ std::uint32_t NodeDataRecordRef(std::uint64_t record) {
 }
 
 NameKey NameKeyOfFields(std::string_view fields, int codePage) {
-  // A key holds the name's first characters only: the rest need not be copied.
-  return MakeNameKey(Blanks(Field(fields, 2).substr(0, fdn::kNameKeyChars)), codePage);
+  return NameKeys(codePage).OfField(Field(fields, 2));
 }
 
 NodeRecord NodeRecordOfFields(std::string_view fields) {

@@ -1,6 +1,7 @@
 // Name keys and the file helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/platform.h"
@@ -26,10 +27,8 @@ TEST(NameKey, UpperCasedBlankPaddedAndCut) {
     std::string expected;  // bytes 1 to 15
   };
   const Case cases[] = {
-      {"Ab Cd", "AB CD          "},
-      {"", "               "},
-      {"john_doe{}", "JOHN_DOE{}     "},
-      {"abcdefghijklmnopqrst", "ABCDEFGHIJKLMNO"},
+      {"Ab Cd", "AB CD          "},      {"", "               "},
+      {"john_doe{}", "JOHN_DOE{}     "}, {"abcdefghijklmnopqrst", "ABCDEFGHIJKLMNO"},
       {"Zz09@[`az", "ZZ09@[`AZ      "},
   };
   for (const Case& c : cases) EXPECT_EQ(MakeNameKey(c.name), Key(c.expected)) << c.name;
@@ -45,6 +44,24 @@ TEST(NameKey, CharactersAbove127FollowTheCodePage) {
   EXPECT_EQ(key[2], upper[0x84 - 128]);
   EXPECT_EQ(key[3], upper[0x94 - 128]);
   EXPECT_EQ(key[4], upper[0xFF - 128]);
+}
+
+// The keys made many at a time are the keys MakeNameKey makes of the field with blanks for
+// underscores, in every code page, for every character.
+TEST(NameKey, KeysOfFieldsAreThoseOfTheirNames) {
+  std::vector<std::string> fields = {"", "Anna_Zoner", "_lead_and_trail_", "abcdefghijklmnopqrst",
+                                     "x_y_z_1_2_3_4_5_6_7"};
+  std::string every;
+  for (int c = 1; c < 256; ++c) every += static_cast<char>(c);
+  for (std::size_t at = 0; at < every.size(); at += 15) fields.push_back(every.substr(at, 15));
+  for (int codePage : {437, 850, 866}) {
+    const NameKeys keys(codePage);
+    for (const std::string& field : fields) {
+      std::string name = field;
+      std::replace(name.begin(), name.end(), '_', ' ');
+      EXPECT_EQ(keys.OfField(field), MakeNameKey(name, codePage)) << codePage << " " << field;
+    }
+  }
 }
 
 TEST(Files, WriteReadAndTempDirRemoval) {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,20 @@ NameKey MakeNameKey(const std::string& name);
 // The same with the upper-case forms of code page codePage (437, 850 or 866); 0 takes the code
 // page KESTREL_CODEPAGE names, as above.
 NameKey MakeNameKey(const std::string& name, int codePage);
+
+// The keys of names in one code page, its upper-case forms read once: for a caller that makes
+// many keys (fdcompile).
+class NameKeys {
+ public:
+  // codePage as for MakeNameKey; 0 reads the code page KESTREL_CODEPAGE names now.
+  explicit NameKeys(int codePage);
+  // The key of a sysop name field as a list writes it: blanks for underscores, then as
+  // MakeNameKey.
+  NameKey OfField(std::string_view field) const;
+
+ private:
+  std::array<std::uint8_t, 256> byteOf_;  // what each character of a field becomes in the key
+};
 
 // --- Explicit pages ----------------------------------------------------------------------
 
@@ -120,6 +135,12 @@ struct NodeRecord {
 };
 
 std::vector<std::uint8_t> Encode(const NodelistIndex& index);
+// One page of NODELIST.FDX or USERLIST.FDX (count at most 32 entries) into the page size bytes at
+// page, as Encode writes it.
+void EncodePage(std::uint8_t* page, std::uint32_t leftChild, const NodeEntry* entries,
+                std::size_t count);
+void EncodePage(std::uint8_t* page, std::uint32_t leftChild, const UserEntry* entries,
+                std::size_t count);
 std::vector<std::uint8_t> Encode(const UserlistIndex& index);
 std::vector<std::uint8_t> Encode(const PhoneIndex& index);
 std::vector<std::uint8_t> EncodePhoneData(const std::vector<PhoneRecord>& records);
@@ -261,7 +282,9 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
 // WriteLargeNodelist writes them.
 
 // A file written piece by piece, from its start (std::runtime_error "cannot create PATH" and
-// "cannot write PATH"). Seek moves to an offset, past the end too: the gap reads as zeros.
+// "cannot write PATH"). Seek moves to an offset, past the end too: the gap reads as zeros. The
+// system is asked to start writing a large file to the disk as it grows (platform::
+// StartWriteBack), so that a program that syncs it when it is done waits little.
 class OutputFile {
  public:
   explicit OutputFile(const std::string& path);
@@ -276,6 +299,8 @@ class OutputFile {
  private:
   std::string path_;
   std::FILE* file_;
+  std::size_t unsent_ = 0;  // bytes written since the last start of writing to the disk
+  std::unique_ptr<char[]> buffer_;
 };
 
 // The host directory dir and its parents, made when missing (std::runtime_error
