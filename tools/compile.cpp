@@ -340,6 +340,22 @@ int CompileLists(const CompileSettings& settings) {
   // The files go to the staging directory when there is one (tools/install_files.h).
   const std::string& written = settings.staging.empty() ? settings.directory : settings.staging;
   fdtest::MakeDirectory(written);
+  const auto finished = [&](const std::string& path) {
+    if (settings.finished) settings.finished(path);
+  };
+  // The small files, whose bytes the lists do not change, first: they are on the disk by the end.
+  for (const char* name : {"/FDNET.PVT", lists.size() == 1 ? "/FDPOINT.PVT" : nullptr}) {
+    if (name == nullptr) continue;
+    fdtest::OutputFile(written + name).Close();
+    finished(written + name);
+  }
+  fdtest::WriteDefaultPhoneTable(written, settings.nationalPrefix, settings.internationalPrefix);
+  finished(written + "/PHONE.FDX");
+  finished(written + "/PHONE.FDA");
+  fdtest::WriteFile(
+      written + "/SETUP.FD",
+      fdtest::EncodeSetup(settings.setupPath, settings.setupPath, settings.setupPath));
+  finished(written + "/SETUP.FD");
   std::vector<Slots> perList(lists.size());
   for (std::size_t i = 0; i < lists.size(); ++i) {
     ReadSystems(lists[i], i, settings, codePage, names, perList[i]);
@@ -357,9 +373,6 @@ int CompileLists(const CompileSettings& settings) {
 
   MoveLargeTextFiles(slots, lists);
   for (const Slot& s : slots) RefOf(s, lists);  // a reference past its bits fails here, first
-  const auto finished = [&](const std::string& path) {
-    if (settings.finished) settings.finished(path);
-  };
   fdtest::WriteNodelistIndex(
       written + "/NODELIST.FDX", slots.size(),
       [&](std::size_t i) {
@@ -404,12 +417,6 @@ int CompileLists(const CompileSettings& settings) {
   }
   nodeData.Close();
   finished(written + "/FDNODE.FDA");
-  fdtest::OutputFile(written + "/FDNET.PVT").Close();
-  if (lists.size() == 1) fdtest::OutputFile(written + "/FDPOINT.PVT").Close();
-  fdtest::WriteDefaultPhoneTable(written, settings.nationalPrefix, settings.internationalPrefix);
-  fdtest::WriteFile(
-      written + "/SETUP.FD",
-      fdtest::EncodeSetup(settings.setupPath, settings.setupPath, settings.setupPath));
   std::printf("Compiled %zu systems into %s (SETUP.FD paths: %s); %s\n", slots.size(),
               settings.directory.c_str(), settings.setupPath.c_str(),
               Counted(warnings, "warning").c_str());

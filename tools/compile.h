@@ -30,8 +30,8 @@ struct CompileSettings {
   std::uint16_t countryCode = 49;
   std::string internationalPrefix = "00";
   std::string nationalPrefix = "0";
-  // Called with the path of each large file once it is written whole and closed (the copies of
-  // the lists, the indices, FDNODE.FDA): it is not written again. May be empty.
+  // Called with the path of each file once it is written whole and closed: it is not written
+  // again. May be empty.
   std::function<void(const std::string& path)> finished;
 };
 

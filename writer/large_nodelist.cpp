@@ -20,7 +20,6 @@
 
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
-#include "platform/put_in_place.h"
 #include "writer/nodelist_writer.h"
 
 namespace fdtest {
@@ -339,45 +338,6 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
 }
 
 // --- The pieces ---
-
-OutputFile::OutputFile(const std::string& path)
-    : path_(path), file_(std::fopen(path.c_str(), "wb")) {
-  if (file_ == nullptr) throw std::runtime_error("cannot create " + path);
-  // Pages and records are written a few hundred bytes at a time: fewer, larger writes.
-  constexpr std::size_t kBuffer = 64 * 1024;
-  buffer_ = std::make_unique<char[]>(kBuffer);
-  std::setvbuf(file_, buffer_.get(), _IOFBF, kBuffer);
-}
-
-OutputFile::~OutputFile() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-void OutputFile::Write(const void* data, std::size_t size) {
-  constexpr std::size_t kWriteBackStep = 1024 * 1024;
-  if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
-    throw std::runtime_error("cannot write " + path_);
-  }
-  unsent_ += size;
-  if (unsent_ >= kWriteBackStep) {
-    if (std::fflush(file_) != 0) throw std::runtime_error("cannot write " + path_);
-    platform::StartWriteBack(file_);
-    unsent_ = 0;
-  }
-}
-
-void OutputFile::Seek(std::uint64_t offset) {
-  if (offset > static_cast<std::uint64_t>(std::numeric_limits<long>::max()) ||
-      std::fseek(file_, static_cast<long>(offset), SEEK_SET) != 0) {
-    throw std::runtime_error("cannot write " + path_);
-  }
-}
-
-void OutputFile::Close() {
-  const int result = std::fclose(file_);
-  file_ = nullptr;
-  if (result != 0) throw std::runtime_error("cannot write " + path_);
-}
 
 void MakeDirectory(const std::string& dir) {
   std::error_code error;

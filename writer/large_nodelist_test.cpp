@@ -2,6 +2,8 @@
 // refusal of text files past the 24-bit offsets of record references.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -136,6 +138,45 @@ TEST(LargeNodelist, KeptTextsAreWrittenAsGivenWithReferencesIntoThem) {
   far.systems[0].fields = std::string_view(big).substr(kTextFileLimit - 1, 5);
   EXPECT_NO_THROW(WriteLargeNodelist(dir.path(), far));
 }
+
+// A file written piece by piece, small and large (written behind the caller), with a seek back
+// into it and past its end: the bytes read back are the bytes given, and a gap reads as zeros.
+TEST(OutputFile, PiecesSeeksAndGapsComeOutAsGiven) {
+  kestrel_test::TempDir dir;
+  for (std::size_t size : {std::size_t{10}, std::size_t{3 * 1024 * 1024 + 17}}) {
+    std::vector<std::uint8_t> expected(size);
+    for (std::size_t i = 0; i < size; ++i) expected[i] = static_cast<std::uint8_t>(i * 7 + i / 251);
+    const std::string path = dir / "OUT.BIN";
+    OutputFile out(path);
+    for (std::size_t at = 0; at < size; at += 1000) {
+      out.Write(expected.data() + at, std::min<std::size_t>(1000, size - at));
+    }
+    out.Seek(3);
+    const std::uint8_t patch[] = {1, 2, 3};
+    out.Write(patch, sizeof patch);
+    out.Seek(size + 5);
+    out.Write(patch, 1);
+    out.Close();
+    std::copy(std::begin(patch), std::end(patch), expected.begin() + 3);
+    expected.resize(size + 5, 0);
+    expected.push_back(1);
+    EXPECT_EQ(kestrel_test::ReadFile(path), expected) << size;
+  }
+}
+
+#ifdef __linux__
+// Writes that fail behind the caller are thrown all the same: /dev/full takes nothing.
+TEST(OutputFile, AFailedWriteBehindTheCallerIsThrown) {
+  EXPECT_THROW(
+      {
+        OutputFile out("/dev/full");
+        const std::vector<char> piece(64 * 1024, 'x');
+        for (int i = 0; i < 64; ++i) out.Write(piece.data(), piece.size());
+        out.Close();
+      },
+      std::runtime_error);
+}
+#endif
 
 }  // namespace
 }  // namespace fdtest

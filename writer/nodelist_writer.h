@@ -282,9 +282,11 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
 // WriteLargeNodelist writes them.
 
 // A file written piece by piece, from its start (std::runtime_error "cannot create PATH" and
-// "cannot write PATH"). Seek moves to an offset, past the end too: the gap reads as zeros. The
-// system is asked to start writing a large file to the disk as it grows (platform::
-// StartWriteBack), so that a program that syncs it when it is done waits little.
+// "cannot write PATH"). Seek moves to an offset, past the end too: the gap reads as zeros. A file
+// larger than one piece of 128 KiB is written behind the caller by a thread of its own, which
+// also asks the system to start writing it to the disk as it grows (platform::StartWriteBack), so
+// that a caller that syncs the file when it is done waits little; a failure of that thread is
+// thrown by the next Write, Seek or Close.
 class OutputFile {
  public:
   explicit OutputFile(const std::string& path);
@@ -297,10 +299,15 @@ class OutputFile {
   void Close();
 
  private:
+  struct Behind;
+  void Send();
+  void Drain();
+  [[noreturn]] void Fail() const;
+
   std::string path_;
   std::FILE* file_;
-  std::size_t unsent_ = 0;  // bytes written since the last start of writing to the disk
-  std::unique_ptr<char[]> buffer_;
+  std::vector<char> piece_;  // the bytes not handed on yet
+  std::unique_ptr<Behind> behind_;
 };
 
 // The host directory dir and its parents, made when missing (std::runtime_error
