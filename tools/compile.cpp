@@ -164,10 +164,14 @@ std::string CopyPath(const List& list, const CompileSettings& settings) {
 void ReadSystems(List& list, std::size_t index, const CompileSettings& settings, int codePage,
                  const fdtest::NameKeys& names, Slots& slots) {
   const std::string path = CopyPath(list, settings);
+  // A point list that will not be kept is not copied when its size tells so already (a UTF-8
+  // text may shrink in the code page).
+  const bool dropped = list.source == Source::PointPvt && !settings.utf8 &&
+                       list.file->Length() > fdtest::kTextFileLimit;
   {
     fdtest::OutputFile out(path);
     ListText bytes(*list.file, *list.path, settings.utf8, codePage);
-    CopyingSource copy(bytes.Bytes(), &out);
+    CopyingSource copy(bytes.Bytes(), dropped ? nullptr : &out);
     TextLines text(copy);
     const std::uint64_t listFlag = index == 0 ? 0 : kPointListFlag;
     ReadList(
@@ -192,7 +196,7 @@ void ReadSystems(List& list, std::size_t index, const CompileSettings& settings,
   list.fileSize = list.file->Size();
   list.digest = list.file->Digest();
   list.moved = list.textSize > fdtest::kTextFileLimit;
-  if (list.moved && list.source == Source::PointPvt) fdtest::OutputFile(path).Close();
+  if (list.moved && list.source == Source::PointPvt && !dropped) fdtest::OutputFile(path).Close();
   if (settings.finished) settings.finished(path);
 }
 
@@ -312,7 +316,7 @@ void WriteMovedRecords(List& list, std::size_t index, const Slots& slots,
     if (next == slots.end() || ListOf(*next) != index ||
         next->line != static_cast<std::uint32_t>(line.number))
       continue;
-    nodeData.Put(next->position, fdtest::NodeRecordOfFields(FieldsOfLine(line.text)));
+    nodeData.PutFields(next->position, FieldsOfLine(line.text));
     ++next;
   }
   char rest[4096];
@@ -384,6 +388,22 @@ int CompileLists(const CompileSettings& settings) {
       settings.extension, settings.countryCode);
   finished(written + "/NODELIST.FDX");
 
+  // FDNODE.FDA before USERLIST.FDX, so that it is on the disk by the end: the records of a list
+  // moved there are read in the order of its lines.
+  const bool anyMoved =
+      std::any_of(lists.begin(), lists.end(), [](const List& l) { return l.moved; });
+  if (anyMoved) {
+    RadixSort(
+        slots, [](const Slot& s) { return std::array<std::uint64_t, 1>{ListOf(s) << 32 | s.line}; },
+        SortThreads());
+  }
+  fdtest::NodeDataFile nodeData(written + "/FDNODE.FDA");
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    if (lists[i].moved) WriteMovedRecords(lists[i], i, slots, settings, codePage, nodeData);
+  }
+  nodeData.Close();
+  finished(written + "/FDNODE.FDA");
+
   // USERLIST.FDX: name keys in order, ties by address.
   RadixSort(
       slots, [](const Slot& s) { return NameOrderKey(s); }, SortThreads());
@@ -403,20 +423,6 @@ int CompileLists(const CompileSettings& settings) {
   });
   finished(written + "/USERLIST.FDX");
 
-  const bool anyMoved =
-      std::any_of(lists.begin(), lists.end(), [](const List& l) { return l.moved; });
-  if (anyMoved) {
-    std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) {
-      if (ListOf(a) != ListOf(b)) return ListOf(a) < ListOf(b);
-      return a.line < b.line;
-    });
-  }
-  fdtest::NodeDataFile nodeData(written + "/FDNODE.FDA");
-  for (std::size_t i = 0; i < lists.size(); ++i) {
-    if (lists[i].moved) WriteMovedRecords(lists[i], i, slots, settings, codePage, nodeData);
-  }
-  nodeData.Close();
-  finished(written + "/FDNODE.FDA");
   std::printf("Compiled %zu systems into %s (SETUP.FD paths: %s); %s\n", slots.size(),
               settings.directory.c_str(), settings.setupPath.c_str(),
               Counted(warnings, "warning").c_str());

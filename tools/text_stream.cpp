@@ -59,7 +59,13 @@ FileBytes::FileBytes(const std::string& path) : path_(path), file_(nullptr) {
   if (file_ == nullptr) Fail(errno);
   // The file is read twice: one that cannot be read again from its start (a pipe, /dev/stdin,
   // <(zcat NODELIST.Z)) is copied first into a temporary file, which can.
-  if (std::fseek(file_, 0, SEEK_END) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) Spool();
+  long end = -1;
+  if (std::fseek(file_, 0, SEEK_END) != 0 || (end = std::ftell(file_)) < 0 ||
+      std::fseek(file_, 0, SEEK_SET) != 0) {
+    Spool();
+  } else {
+    length_ = static_cast<std::uint64_t>(end);
+  }
 }
 
 FileBytes::~FileBytes() {
@@ -85,6 +91,7 @@ void FileBytes::Spool() {
       std::fclose(copy);
       Fail(error);
     }
+    length_ += got;
     if (got < piece.size()) break;
   }
   std::fclose(file_);

@@ -40,6 +40,8 @@ class FileBytes : public ByteSource {
   void Rewind();
   // The bytes read since the start, and a digest of them.
   std::uint64_t Size() const { return size_; }
+  // The size of the file when it was opened (of the copy, for a pipe).
+  std::uint64_t Length() const { return length_; }
   std::uint64_t Digest() const;
 
  private:
@@ -51,6 +53,7 @@ class FileBytes : public ByteSource {
   std::string path_;
   std::FILE* file_;
   std::uint64_t size_ = 0;
+  std::uint64_t length_ = 0;
   std::uint64_t sum_ = 0;  // of the 8-byte words read, and of its values after each word
   std::uint64_t sumOfSums_ = 0;
   std::uint64_t pending_ = 0;  // the bytes of an unfinished 8-byte word of the digest

@@ -388,6 +388,36 @@ void NodeDataFile::Put(std::uint32_t record, const NodeRecord& data) {
   if (batch_.size() == 1024) Flush();
 }
 
+void NodeDataFile::PutFields(std::uint32_t record, std::string_view fields) {
+  if (!batch_.empty() || record != next_) Flush();
+  if (record != next_) {
+    out_.Seek(std::uint64_t{record} * fdn::kNodeRecordSize);
+    next_ = record;
+  }
+  // The texts of NodeRecordOfFields, put straight into the record's bytes.
+  std::uint8_t bytes[fdn::kNodeRecordSize] = {};
+  fdn::PutLE16(bytes + fdn::kRecordCost, static_cast<std::uint16_t>(NodeRecord{}.cost));
+  bytes[fdn::kRecordSpeedCode] = 5;
+  struct Text {
+    int field;
+    std::size_t offset, capacity;
+  };
+  static constexpr Text kTexts[] = {{0, fdn::kRecordSystemName, fdn::kSystemNameMax},
+                                    {1, fdn::kRecordLocation, fdn::kLocationMax},
+                                    {2, fdn::kRecordSysopName, fdn::kSysopNameMax},
+                                    {3, fdn::kRecordPhone, fdn::kPhoneMax}};
+  for (const Text& t : kTexts) {
+    const std::string_view text = Field(fields, t.field);
+    const std::size_t stored = std::min(text.size(), t.capacity);
+    bytes[t.offset] = static_cast<std::uint8_t>(stored);
+    for (std::size_t i = 0; i < stored; ++i) {
+      bytes[t.offset + 1 + i] = static_cast<std::uint8_t>(text[i] == '_' ? ' ' : text[i]);
+    }
+  }
+  out_.Write(bytes, sizeof bytes);
+  ++next_;
+}
+
 void NodeDataFile::Flush() {
   const std::vector<std::uint8_t> bytes = EncodeNodeData(batch_);
   out_.Write(bytes.data(), bytes.size());

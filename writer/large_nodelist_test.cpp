@@ -164,6 +164,31 @@ TEST(OutputFile, PiecesSeeksAndGapsComeOutAsGiven) {
   }
 }
 
+// A record put from its fields is the record NodeRecordOfFields makes of them, whatever the
+// fields hold, and in any order of record numbers.
+TEST(NodeDataFile, RecordsPutFromFieldsAreThoseMadeOfTheFields) {
+  const std::string longText(50, 'x');
+  const std::vector<std::string> fields = {
+      "System_One,Some_Town,Anna_Zoner,49-30-5550000,33600,CM,XA",
+      longText + "," + longText + "," + longText + "," + longText,
+      "Only_A_Name",
+      "",
+      "a,,b,",
+      "_,__,___,____,9600",
+  };
+  kestrel_test::TempDir dir;
+  NodeDataFile made(dir / "MADE.FDA");
+  NodeDataFile put(dir / "PUT.FDA");
+  const std::uint32_t order[] = {0, 1, 2, 5, 4, 3};
+  for (std::uint32_t record : order) {
+    made.Put(record, NodeRecordOfFields(fields[record]));
+    put.PutFields(record, fields[record]);
+  }
+  made.Close();
+  put.Close();
+  EXPECT_EQ(kestrel_test::ReadFile(dir / "PUT.FDA"), kestrel_test::ReadFile(dir / "MADE.FDA"));
+}
+
 #ifdef __linux__
 // Writes that fail behind the caller are thrown all the same: /dev/full takes nothing.
 TEST(OutputFile, AFailedWriteBehindTheCallerIsThrown) {

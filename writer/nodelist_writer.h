@@ -334,6 +334,8 @@ class NodeDataFile {
  public:
   explicit NodeDataFile(const std::string& path);
   void Put(std::uint32_t record, const NodeRecord& data);
+  // The record NodeRecordOfFields(fields) gives, encoded without making one.
+  void PutFields(std::uint32_t record, std::string_view fields);
   void Close();
 
  private:
