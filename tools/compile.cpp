@@ -168,6 +168,9 @@ void ReadSystems(List& list, std::size_t index, const CompileSettings& settings,
   // text may shrink in the code page).
   const bool dropped = list.source == Source::PointPvt && !settings.utf8 &&
                        list.file->Length() > fdtest::kTextFileLimit;
+  // A list whose size keeps it within the offsets (its text in the code page is no longer than
+  // the file) is read once: its bytes need no digest.
+  if (list.file->Length() <= fdtest::kTextFileLimit) list.file->StopDigest();
   {
     fdtest::OutputFile out(path);
     ListText bytes(*list.file, *list.path, settings.utf8, codePage);

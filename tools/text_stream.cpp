@@ -109,6 +109,7 @@ std::size_t FileBytes::Read(char* data, std::size_t size) {
   const std::size_t got = std::fread(data, 1, size, file_);
   if (got < size && std::ferror(file_)) Fail(errno);
   size_ += got;
+  if (!digesting_) return got;
   const char* p = data;
   std::size_t n = got;
   while (n > 0 && pendingBytes_ != 0) {

@@ -36,6 +36,9 @@ class FileBytes : public ByteSource {
   FileBytes& operator=(const FileBytes&) = delete;
 
   std::size_t Read(char* data, std::size_t size) override;
+  // The bytes read from now on are not summed, for a file that is read once: Digest is then
+  // meaningless.
+  void StopDigest() { digesting_ = false; }
   // Back to the start of the file, for another reading; the digest starts again.
   void Rewind();
   // The bytes read since the start, and a digest of them.
@@ -58,6 +61,7 @@ class FileBytes : public ByteSource {
   std::uint64_t sumOfSums_ = 0;
   std::uint64_t pending_ = 0;  // the bytes of an unfinished 8-byte word of the digest
   int pendingBytes_ = 0;
+  bool digesting_ = true;
 };
 
 // One line of a text.

@@ -8,6 +8,7 @@
 // children), and the number of pages below a page follows from its entry count alone, so each
 // page's children are known before the page is written.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -190,21 +191,22 @@ class TreeWriter {
   }
 
   // Encodes the page and writes its bytes.
-  void PutPage(OutputFile& out, std::uint32_t leftChild, const std::vector<Entry>& entries) {
-    EncodePage(page_.data(), leftChild, entries.data(), entries.size());
+  void PutPage(OutputFile& out, std::uint32_t leftChild, const Entry* entries, std::size_t count) {
+    EncodePage(page_.data(), leftChild, entries, count);
     out.Write(page_.data(), pageSize_);
   }
 
   void WriteSubtree(OutputFile& out, std::size_t first, std::size_t n, int height,
                     std::uint32_t number) {
-    std::vector<Entry> entries;
-    entries.reserve(kFanout);
+    // A page holds at most kFanout entries and has one child more.
+    std::array<Entry, kFanout> entries;
+    std::size_t count = 0;
     if (height == 1) {
       for (std::size_t i = first; i < first + n; ++i) {
-        entries.push_back(entryAt_(i));
-        entries.back().rightChild = 0;
+        entries[count] = entryAt_(i);
+        entries[count++].rightChild = 0;
       }
-      PutPage(out, 0, entries);
+      PutPage(out, 0, entries.data(), count);
       return;
     }
     const Split split = SplitOf(n, height);
@@ -212,24 +214,25 @@ class TreeWriter {
       std::size_t first, size;
       std::uint32_t number;
     };
-    std::vector<Child> children;
+    std::array<Child, kFanout + 1> children{};
     std::uint64_t next = number + std::uint64_t{1};
     std::size_t position = first;
     for (std::size_t j = 0; j < split.children; ++j) {
       const std::size_t size = split.share - 1 + (j < split.larger ? 1 : 0);
       if (next > UINT32_MAX) throw std::length_error("too many pages for 32-bit page numbers");
-      children.push_back({position, size, static_cast<std::uint32_t>(next)});
+      children[j] = {position, size, static_cast<std::uint32_t>(next)};
       next += PagesOf(size, height - 1);
       position += size;
       if (j + 1 < split.children) {
-        entries.push_back(entryAt_(position++));
-        entries.back().rightChild = 0;
+        entries[count] = entryAt_(position++);
+        entries[count++].rightChild = 0;
       }
     }
-    for (std::size_t j = 1; j < children.size(); ++j)
-      entries[j - 1].rightChild = children[j].number;
-    PutPage(out, children[0].number, entries);
-    for (const Child& c : children) WriteSubtree(out, c.first, c.size, height - 1, c.number);
+    for (std::size_t j = 1; j < split.children; ++j) entries[j - 1].rightChild = children[j].number;
+    PutPage(out, children[0].number, entries.data(), count);
+    for (std::size_t j = 0; j < split.children; ++j) {
+      WriteSubtree(out, children[j].first, children[j].size, height - 1, children[j].number);
+    }
   }
 
   std::size_t count_;
