@@ -21,12 +21,9 @@ void BackgroundSync::Add(const std::string& path) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.push_back(path);
+    if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
   }
-  if (!worker_.joinable()) {
-    worker_ = std::thread([this] { Work(); });
-  } else {
-    wake_.notify_one();
-  }
+  wake_.notify_one();
 }
 
 std::map<std::string, int> BackgroundSync::Finish() {

@@ -20,7 +20,7 @@ class BackgroundSync {
   BackgroundSync& operator=(const BackgroundSync&) = delete;
 
   // Writes the finished file at path to the disk, after the files handed over before it. The
-  // file must not be written to again.
+  // file must not be written to again. Threads may add files at the same time.
   void Add(const std::string& path);
 
   // Waits until every file handed over is written, and gives each path's result: 0, or the

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -92,6 +94,11 @@ using Slots = BlockArray<Slot>;
 std::array<std::uint64_t, 3> NameOrderKey(const Slot& s) {
   return {s.keyHigh, s.keyLow & ~kFlagBits, s.address};
 }
+
+// The most entries of NODELIST.FDX whose copy (12 bytes each) is made, so that the index is
+// written while the names are sorted: a copy of 2 MiB at most, which keeps a compile of large
+// lists in its memory.
+constexpr std::size_t kCopiedIndexEntries = 2 * 1024 * 1024 / 12;
 
 // The threads that sort the names: a few, as the processors allow.
 int SortThreads() {
@@ -380,16 +387,44 @@ int CompileLists(const CompileSettings& settings) {
 
   MoveLargeTextFiles(slots, lists);
   for (const Slot& s : slots) RefOf(s, lists);  // a reference past its bits fails here, first
-  fdtest::WriteNodelistIndex(
-      written + "/NODELIST.FDX", slots.size(),
-      [&](std::size_t i) {
-        fdtest::NodeEntry entry;
-        entry.recordRef = RefOf(slots[i], lists);
-        entry.address = Unpacked(slots[i].address);
-        return entry;
-      },
-      settings.extension, settings.countryCode);
-  finished(written + "/NODELIST.FDX");
+  // NODELIST.FDX: in address order. When a copy of what its entries hold is small, a thread of
+  // its own writes it from the copy while the names are sorted; otherwise it is written first.
+  const std::string nodelistIndex = written + "/NODELIST.FDX";
+  const std::size_t count = slots.size();
+  const auto writeNodelistIndex = [&](const std::function<fdtest::NodeEntry(std::size_t)>& at) {
+    fdtest::WriteNodelistIndex(nodelistIndex, count, at, settings.extension, settings.countryCode);
+    finished(nodelistIndex);
+  };
+  std::exception_ptr nodelistIndexFailure;
+  std::jthread nodelistIndexWriter;
+  if (slots.size() <= kCopiedIndexEntries) {
+    std::vector<std::uint64_t> addresses(slots.size());
+    std::vector<std::uint32_t> refs(slots.size());
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      addresses[i] = slots[i].address;
+      refs[i] = RefOf(slots[i], lists);
+    }
+    nodelistIndexWriter =
+        std::jthread([&, addresses = std::move(addresses), refs = std::move(refs)] {
+          try {
+            writeNodelistIndex([&](std::size_t i) {
+              fdtest::NodeEntry entry;
+              entry.recordRef = refs[i];
+              entry.address = Unpacked(addresses[i]);
+              return entry;
+            });
+          } catch (...) {
+            nodelistIndexFailure = std::current_exception();
+          }
+        });
+  } else {
+    writeNodelistIndex([&](std::size_t i) {
+      fdtest::NodeEntry entry;
+      entry.recordRef = RefOf(slots[i], lists);
+      entry.address = Unpacked(slots[i].address);
+      return entry;
+    });
+  }
 
   // FDNODE.FDA before USERLIST.FDX, so that it is on the disk by the end: the records of a list
   // moved there are read in the order of its lines.
