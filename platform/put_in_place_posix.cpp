@@ -29,11 +29,6 @@ int Sync(const std::string& path, int flags) {
 
 }  // namespace
 
-int PutInPlace(const char* from, const char* to) {
-  if (int error = SyncFile(from)) return error;
-  return RenameInPlace(from, to);
-}
-
 int SyncFile(const char* path) {
   std::string host;
   if (int error = ResolvePath(path, host)) return Fail(error);

@@ -21,11 +21,6 @@ int LastError() { return Fail(detail::ErrnoFromWin32(GetLastError())); }
 
 }  // namespace
 
-int PutInPlace(const char* from, const char* to) {
-  if (int error = SyncFile(from)) return error;
-  return RenameInPlace(from, to);
-}
-
 int SyncFile(const char* path) {
   std::string host;
   if (int error = ResolvePath(path, host)) return Fail(error);
