@@ -81,6 +81,54 @@ TEST(Fdcompile, WritesTheFilesTheWriterWritesForTheSystemsItKeeps) {
   EXPECT_NE(compiled.out.find("Compiled 10 systems"), std::string::npos) << compiled.out;
 }
 
+// A list of more systems than the compile copies NODELIST.FDX's entries for (it then writes the
+// index before it sorts the names): the same files as the writer's all the same.
+TEST(Fdcompile, AListOfManySystemsWritesTheFilesTheWriterWrites) {
+  const int nets = 200;
+  const int nodesPerNet = 900;  // 180,200 systems with the Zone and Host lines
+  std::string nodelist = "Zone,1,Z,T,Zed,-,9600\r\n";
+  for (int net = 2; net <= nets + 1; ++net) {  // net 1 is the zone's own
+    nodelist +=
+        "Host," + std::to_string(net) + ",H,T,Hal_" + std::to_string(net % 7) + ",-,9600\r\n";
+    for (int node = 1; node <= nodesPerNet; ++node) {
+      nodelist += "," + std::to_string(node) + ",S,T,Sysop_" +
+                  std::to_string((node * 7919) % 1000) + ",-,9600\r\n";
+    }
+  }
+  kestrel_test::TempDir dir;
+  fdtest::WriteFile(dir / "NODELIST.001", nodelist);
+  const e2e::RunResult compiled = e2e::RunProgram(
+      {FDCOMPILE_BINARY, "--setup-path", "C:\\FD\\", dir / "NODELIST.001", dir / "fd"}, "",
+      dir.path(), std::nullopt, {{"KESTREL_CODEPAGE", std::nullopt}});
+  ASSERT_EQ(compiled.status, 0) << compiled.err;
+
+  fdtest::LargeNodelist kept;
+  kept.codePage = 437;
+  kept.rawText = nodelist;
+  const std::string_view text = nodelist;
+  std::uint16_t net = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\r', at);
+    const std::string_view line = text.substr(at, end - at);
+    const std::size_t first = line.find(',');
+    const std::size_t second = line.find(',', first + 1);
+    const auto number = static_cast<std::uint16_t>(
+        std::stoi(std::string(line.substr(first + 1, second - first - 1))));
+    fdtest::Address address{1, 1, 0, 0};
+    if (line.starts_with("Host")) net = number;
+    if (!line.starts_with("Zone"))
+      address = {1, net, line.starts_with("Host") ? std::uint16_t{0} : number, 0};
+    kept.systems.push_back({address, fdtest::Source::Raw, line.substr(second + 1)});
+    at = end + 2;
+  }
+  fdtest::WriteLargeNodelist(dir / "writer", kept);
+  for (const char* name : {"NODELIST.FDX", "USERLIST.FDX", "NODELIST.001"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(ReadText(dir / "fd/" + name) == ReadText(dir / "writer/" + name));
+  }
+  EXPECT_NE(compiled.out.find("Compiled 180201 systems"), std::string::npos) << compiled.out;
+}
+
 TEST(Fdcompile, PointListTooLargeForTextOffsetsGoesToTheNodeData) {
   namespace fs = std::filesystem;
   kestrel_test::TempDir dir;
