@@ -10,8 +10,7 @@
 namespace app {
 
 // Names the task lock file that nodelist holds as the file a stop deletes; nothing when it holds
-// none. The lock file name is a DOS path until here; the stop handler gets the host path,
-// resolved now.
+// none. The stop handler gets the host path the file was created under.
 void DeleteLockFileWhenStopped(const FrontDoorNode& nodelist);
 
 // Forgets the lock file, so that a stop no longer deletes it.

@@ -51,10 +51,38 @@ TEST(LockFileTest, TakesTheFirstFreeSlotWithTheTaskSuffix) {
     std::vector<std::string> expected = c.present;
     expected.push_back(c.created);
     EXPECT_EQ(dirs.SystemFiles(), Sorted(expected));
+    // The host path names the very file made (FDNODEA.3 for the name FDNODEa.3).
+    EXPECT_EQ(std::filesystem::path(node.LockFileHostPath()).filename(), c.created);
+    EXPECT_TRUE(std::filesystem::equivalent(node.LockFileHostPath(), dirs.SystemFile(c.created)));
     node.Close();
     EXPECT_EQ(node.lockSlot, -1);
+    EXPECT_EQ(node.LockFileHostPath(), "");
     EXPECT_EQ(dirs.SystemFiles(), Sorted(c.present)) << "only its own lock file goes";
   }
+}
+
+// The lock file given up before the end of a process: deleted at once, the files left open and
+// readable, and a later close deletes nothing, not even a lock file that another task has taken
+// in the slot since.
+TEST(LockFileTest, AReleasedLockFileIsGoneAndTheFilesStayOpen) {
+  NodelistDirs dirs;
+  FrontDoorNode node(dirs.nodelist().c_str(), dirs.system().c_str(), kClosed, 0);
+  ASSERT_EQ(node.Open(), 1) << node.GetError();
+  ASSERT_EQ(dirs.SystemFiles(), std::vector<std::string>{"FDNODE0.BSY"});
+  node.ReleaseLockFile();
+  EXPECT_TRUE(dirs.SystemFiles().empty());
+  EXPECT_EQ(node.LockDeleteError(), 0);
+  EXPECT_EQ(node.lockSlot, -1);
+  EXPECT_FALSE(node.HoldsLockFile());
+  EXPECT_EQ(node.LockFileHostPath(), "");
+  EXPECT_EQ(node.IsClosed(), 0);
+  EXPECT_NE(node.nodelistIdx.stream, nullptr) << "the files stay open";
+  FDNFind find{};
+  ASSERT_EQ(node.FindNode(find, 2, 280, 2, 0), 0) << node.GetError();
+  EXPECT_STREQ(node.SysopName(find), "Cy Net") << "a record read after the release";
+  dirs.Touch("FDNODE0.BSY");  // another task's lock file in the slot given up
+  node.Close();
+  EXPECT_EQ(dirs.SystemFiles(), std::vector<std::string>{"FDNODE0.BSY"});
 }
 
 TEST(LockFileTest, TwoObjectsOfOneProcessTakeTwoSlots) {
@@ -91,6 +119,7 @@ TEST(LockFileTest, ASlotWhoseFileCouldNotBeMadeIsHeldButNeverDeleted) {
   ASSERT_EQ(node.Open(), 1);
   EXPECT_EQ(node.lockSlot, 0);
   EXPECT_EQ(node.GetError(), 0) << "a failed creation is not reported";
+  EXPECT_EQ(node.LockFileHostPath(), "") << "no file was made";
 
   // Another task makes the directory and takes slot 0 properly; our close must leave it alone.
   std::filesystem::create_directories(missing);

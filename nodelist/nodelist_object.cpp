@@ -154,12 +154,17 @@ void FrontDoorNode::Close() {
   phoneIdx.Close();
   phoneData.Close();
   for (FDNFile& file : dataFiles) file.Close();
+  ReleaseLockFile();
+  options = static_cast<std::uint16_t>(options | Closed);
+}
+
+void FrontDoorNode::ReleaseLockFile() {
   if ((options & NoLockFile) == 0 && lockSlot != -1) {
     if (lockCreated) DeleteLockFile();
     lockSlot = -1;
   }
   lockCreated = false;
-  options = static_cast<std::uint16_t>(options | Closed);
+  lockHostPath.clear();
 }
 
 int FrontDoorNode::IsClosed() const { return (options & Closed) != 0 ? 1 : 0; }

@@ -314,6 +314,7 @@ bool FrontDoorNode::UserlistHeaderRead() {
 std::int16_t FrontDoorNode::CreateLockFile() {
   lockCreateError = 0;
   lockDeleteError = 0;
+  lockHostPath.clear();
   if (systemDir[0] == '\0') {
     OnError(NoSystemDir);
     options = static_cast<std::uint16_t>(options | NoLockFile);
@@ -322,9 +323,10 @@ std::int16_t FrontDoorNode::CreateLockFile() {
   char name[kSemaphoreNameSize];
   for (int slot = 0; slot < kLockSlots; ++slot) {
     LockFileName(systemDir, slot, taskNumber, name, sizeof name);
-    const int result = platform::CreateExclusive(name);
+    const int result = platform::CreateExclusive(name, &lockHostPath);
     if (result == EEXIST) continue;
     lockCreated = result == 0;
+    if (!lockCreated) lockHostPath.clear();
     lockCreateError = result;
     return static_cast<std::int16_t>(slot);
   }
@@ -344,6 +346,8 @@ bool FrontDoorNode::HoldsLockFile() const { return lockSlot >= 0 && lockCreated;
 int FrontDoorNode::LockCreateError() const { return lockSlot >= 0 ? lockCreateError : 0; }
 
 int FrontDoorNode::LockDeleteError() const { return lockDeleteError; }
+
+const std::string& FrontDoorNode::LockFileHostPath() const { return lockHostPath; }
 
 int FrontDoorNode::LockFilePath(char* out, std::size_t size) const {
   if (lockSlot < 0 || out == nullptr || size == 0) return 0;

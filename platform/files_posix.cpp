@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/directory_search.h"
 #include "platform/dos_path_text.h"
 #include "platform/host_path.h"
 #include "platform/platform.h"
@@ -28,32 +30,46 @@ int Fail(int error) {
   return error;
 }
 
+// True when an entry of dir is a letter-case variant of name: from the names a shared search
+// kept (directory_search.h), else from a search of its own.
+bool HoldsCaseVariant(const std::string& dir, const std::string& name) {
+  const SharedDirectorySearch* shared = SharedDirectorySearch::Current();
+  const std::vector<std::string>* kept = shared != nullptr ? shared->Names(dir) : nullptr;
+  if (kept == nullptr) {
+    std::string variant;
+    return detail::FindCaseVariant(dir, name, variant);
+  }
+  return std::any_of(kept->begin(), kept->end(), [&](const std::string& entry) {
+    return detail::EqualIgnoringAsciiCase(entry.c_str(), name);
+  });
+}
+
 // The exclusive create of name in the host directory dir: EEXIST when any case variant of the
 // name is there. A directory that cannot be read shows no variant; the create then says why.
-int CreateIn(const std::string& dir, const std::string& name) {
-  std::string variant;
-  if (detail::FindCaseVariant(dir, name, variant)) return Fail(EEXIST);
+int CreateIn(const std::string& dir, const std::string& name, std::string* created) {
+  if (HoldsCaseVariant(dir, name)) return Fail(EEXIST);
   const std::string host = dir + AsciiUpper(name);
   const int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return Fail(errno);
   close(fd);
+  if (created != nullptr) *created = host;
   return 0;
 }
 
 }  // namespace
 
 // The directory is tried as written first, then resolved when it is not there as written.
-int CreateExclusive(const char* dosPath) {
+int CreateExclusive(const char* dosPath, std::string* created) {
   std::string dir;
   std::string name;
   if (int error = detail::LiteralParent(dosPath, dir, name)) return error;
   if (name.empty() || name == "." || name == "..") return Fail(EINVAL);
-  const int error = CreateIn(dir, name);
+  const int error = CreateIn(dir, name, created);
   if (!detail::MissingAsWritten(error)) return error;
   std::string resolved;
   if (int failed = detail::ResolveParent(dosPath, resolved, name)) return failed;
   if (resolved == dir) return Fail(error);
-  return CreateIn(resolved, name);
+  return CreateIn(resolved, name, created);
 }
 
 // Both try the path as written first, and resolve it only when the host finds nothing there.
@@ -122,17 +138,32 @@ int FirstPlainFile(const std::vector<std::string>& dosPaths) {
       }
       return true;
     };
+    // Within a shared search the names are kept for a create in the directory that follows.
+    SharedDirectorySearch* shared = SharedDirectorySearch::Current();
+    SharedDirectorySearch::Listing listing;
+    auto noteAndKeep = [&](const std::string& hostDir, const char* e, unsigned char t) {
+      if (shared != nullptr) listing.names.emplace_back(e);
+      return note(hostDir, e, t);
+    };
+    auto keep = [&](const std::string& hostDir) {
+      if (shared == nullptr) return;
+      listing.dir = hostDir;
+      shared->Keep(std::move(listing));
+    };
     bool scanned = detail::ForEachEntry(dir, [&](const char* e, unsigned char t) {
-      return note(dir, e, t);
+      return noteAndKeep(dir, e, t);
     });
+    if (scanned) keep(dir);
+    listing.names.clear();
     if (!scanned && detail::MissingAsWritten(errno)) {
       // The directory spelled otherwise than it exists: resolved, then searched.
       std::string resolved;
       std::string ignored;
       if (detail::ResolveParent(dosPaths[i].c_str(), resolved, ignored) == 0 && resolved != dir) {
         scanned = detail::ForEachEntry(resolved, [&](const char* e, unsigned char t) {
-          return note(resolved, e, t);
+          return noteAndKeep(resolved, e, t);
         });
+        if (scanned) keep(resolved);
       }
       if (!scanned) continue;  // no such directory: none of its names is there
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory_search.h"
 #include "platform/platform.h"
 #include "test_support/platform_helpers.h"
 
@@ -63,6 +64,42 @@ TEST_F(FilesTest, ExclusiveCreateRefusals) {
       {"C:\\FD", EEXIST},  // a directory of that name takes it too
   };
   for (const Case& c : cases) EXPECT_EQ(CreateExclusive(c.path), c.error) << c.path;
+}
+
+// The busy look's search of a directory serving the lock file's create there: every case variant
+// present at the search takes its name, the exact name made since still does (the create stays
+// exclusive), a directory not searched is searched by the create itself, and the directory
+// reached under another spelling is served as well.
+TEST_F(FilesTest, ASharedSearchServesTheCreateInTheDirectorySearched) {
+  for (const char* spelled : {"C:\\Sys\\", "C:\\SYS\\"}) {
+    ScratchDirectory fresh;
+    ScopedEnv drive{"KESTREL_DRIVE_C", fresh.path()};
+    fresh.Write("Sys/fdnode0.bsy");
+    fresh.Write("Other/FdNode0.Bsy");
+    const std::string sys = spelled;
+    const SharedDirectorySearch search;
+    EXPECT_EQ(FirstPlainFile({sys + "FDNC.NOW", sys + "FDNLFREZ.ALL"}), -1) << spelled;
+    EXPECT_EQ(CreateExclusive((sys + "FDNODE0.BSY").c_str()), EEXIST) << spelled;
+    std::string created;
+    EXPECT_EQ(CreateExclusive((sys + "FDNODE1.BSY").c_str(), &created), 0) << spelled;
+    EXPECT_EQ(std::filesystem::path(created).filename(), "FDNODE1.BSY") << created;
+    EXPECT_TRUE(std::filesystem::equivalent(created, fresh / "Sys/FDNODE1.BSY")) << created;
+    EXPECT_EQ(CreateExclusive((sys + "FDNODE1.BSY").c_str()), EEXIST) << spelled;
+    EXPECT_EQ(CreateExclusive("C:\\OTHER\\FDNODE0.BSY"), EEXIST) << spelled;
+    EXPECT_EQ(CreateExclusive("C:\\OTHER\\FDNODE1.BSY"), 0) << spelled;
+  }
+}
+
+// Once the shared search's scope has ended, a create searches for itself again: a variant made
+// after the search is seen.
+TEST_F(FilesTest, AfterTheSharedSearchTheCreateSearchesAgain) {
+  dir_.MakeDirectory("sys");
+  {
+    const SharedDirectorySearch search;
+    EXPECT_EQ(FirstPlainFile({"C:\\SYS\\FDNC.NOW"}), -1);
+  }
+  dir_.Write("sys/fdnode0.bsy");
+  EXPECT_EQ(CreateExclusive("C:\\SYS\\FDNODE0.BSY"), EEXIST);
 }
 
 TEST_F(FilesTest, RacingProcessesTakeOneNameOnce) {

@@ -40,7 +40,7 @@ int FailWithLastError() { return Fail(detail::ErrnoFromWin32(GetLastError())); }
 
 }  // namespace
 
-int CreateExclusive(const char* dosPath) {
+int CreateExclusive(const char* dosPath, std::string* created) {
   std::string host;
   if (int error = ResolvePath(dosPath, host)) return error;
   const std::size_t start = LastComponent(host);
@@ -52,6 +52,7 @@ int CreateExclusive(const char* dosPath) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     CloseHandle(file);
+    if (created != nullptr) *created = host;
     return 0;
   }
   const DWORD code = GetLastError();

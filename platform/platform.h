@@ -72,8 +72,11 @@ std::FILE* OpenShared(const char* dosPath, const char* mode, Share share, FileId
 
 // Creates an empty file that must not exist yet (atomic: two processes never both succeed).
 // The last component is created in upper case, as a DOS task would create it, and the name
-// counts as taken when any letter-case variant of it exists (EEXIST). Returns 0 or an errno.
-int CreateExclusive(const char* dosPath);
+// counts as taken when any letter-case variant of it exists (EEXIST). Returns 0 or an errno; on
+// success created (unless null) gets the host path of the file made (the directory as found, the
+// name in upper case), so that the file can be named by that path without resolving it again.
+// Its search for case variants may be one shared with FirstPlainFile (directory_search.h).
+int CreateExclusive(const char* dosPath, std::string* created = nullptr);
 
 // Deletes a file (the name resolved as ResolvePath does). Returns 0 or an errno.
 int DeleteFile(const char* dosPath);

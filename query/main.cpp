@@ -26,5 +26,7 @@ int main(int argc, char** argv) {
   for (std::string& word : words) arguments.push_back(word.data());
   arguments.push_back(nullptr);
   const platform::Utf8Console console;
+  // A run that opened the nodelist may end the process in there (query/run.h); the console then
+  // needs nothing put back (POSIX), or the run returns (Windows).
   return query::RunAndClose(static_cast<int>(words.size()), arguments.data());
 }

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/compile_busy.h"
 #include "app/environment.h"
@@ -20,7 +22,9 @@
 #include "app/stop_cleanup.h"
 #include "nodelist/layout.h"
 #include "platform/console_text.h"
+#include "platform/directory_search.h"
 #include "platform/platform.h"
+#include "platform/process_end.h"
 #include "platform/stop_signals.h"
 #include <kestrel/platform/text_conversion.h>
 #include "query/batch.h"
@@ -325,6 +329,17 @@ void ShowNotices(const Options& o, const FrontDoorNode& nodelist) {
                platform::ErrorText(rules.lastError));
 }
 
+// The program's last step (RunAndClose), when the run ends its process: where the end of the
+// process closes the files read (platform/process_end.h), OpenAndRun leaves the nodelist here
+// open, its lock file held, and the last step deletes the lock file once standard output is
+// closed, then ends the process. A failure to write the answer is told after the lock file's
+// notice, in the order of a run that closes the nodelist itself.
+struct LastStep {
+  std::optional<kestrel::Nodelist> nodelist;
+  int outputError = 0;  // the error of the answer's writing, not yet told
+};
+LastStep* gLastStep = nullptr;
+
 // Finds the nodelist as kestrel does, or as the options say, opens it (leaving closed what
 // onDemand names) and hands it to use.
 int OpenAndRun(const Options& o, std::uint16_t onDemand,
@@ -351,13 +366,16 @@ int OpenAndRun(const Options& o, std::uint16_t onDemand,
     nodelistDir = setup->nodelist;
     systemDir = setup->semaphore;
   }
-  if (const std::string busy = app::WaitWhileBusy(systemDir.c_str(), options.task);
-      !busy.empty()) {
-    std::fprintf(stderr, "%s\n", app::BusyText(busy).c_str());
-    return kNodelistFailed;
-  }
   std::optional<kestrel::Result<kestrel::Nodelist>> opened;
   {
+    // The look for busy files searches the system directory, and the lock file's create that
+    // follows at once takes that search for its own (platform/directory_search.h).
+    const platform::SharedDirectorySearch search;
+    if (const std::string busy = app::WaitWhileBusy(systemDir.c_str(), options.task);
+        !busy.empty()) {
+      std::fprintf(stderr, "%s\n", app::BusyText(busy).c_str());
+      return kNodelistFailed;
+    }
     // Held while the lock file is made and named for deletion, so that a stop never falls
     // between the two.
     const platform::StopSignalHold hold;
@@ -377,6 +395,10 @@ int OpenAndRun(const Options& o, std::uint16_t onDemand,
     std::fprintf(stderr, "%s\n", app::BusyText(busy, false).c_str());
     status = kNodelistFailed;
   }
+  if (gLastStep != nullptr && platform::kEndClosesReadFiles) {
+    gLastStep->nodelist.emplace(std::move(**opened));
+    return status;
+  }
   std::string lockFile;
   {
     // Held again while the lock file is forgotten and deleted.
@@ -390,13 +412,19 @@ int OpenAndRun(const Options& o, std::uint16_t onDemand,
   return status;
 }
 
+void TellOutputFailure(int error) {
+  std::fprintf(stderr, "kestrel-query: cannot write the answer to standard output: %s\n",
+               platform::ErrorText(error));
+}
+
 // A write failure of the answer replaces a status that says what was found; a failure status of
 // its own (usage, nodelist) stands.
 int FailedOutput(int status, int error) {
   static bool told = false;  // once: the close after a failed write fails again
-  if (!told) {
-    std::fprintf(stderr, "kestrel-query: cannot write the answer to standard output: %s\n",
-                 platform::ErrorText(error));
+  if (!told && gLastStep != nullptr) {
+    gLastStep->outputError = error;
+  } else if (!told) {
+    TellOutputFailure(error);
   }
   told = true;
   return status == kFound || status == kNothing ? kOutputFailed : status;
@@ -461,9 +489,33 @@ int Run(int argc, char** argv) {
 }
 
 int RunAndClose(int argc, char** argv) {
-  const int status = Run(argc, argv);
-  if (const int error = CloseOutput(stdout); error != 0) return FailedOutput(status, error);
-  return status;
+  LastStep last;
+  gLastStep = &last;
+  int status = Run(argc, argv);
+  if (const int error = CloseOutput(stdout); error != 0) status = FailedOutput(status, error);
+  gLastStep = nullptr;
+  if (!last.nodelist) {
+    if (last.outputError != 0) TellOutputFailure(last.outputError);
+    return status;
+  }
+  // Stop signals are held from here to the end of the process: the lock file is forgotten and
+  // deleted in one step, and a stop that comes after it has nothing left to delete and goes with
+  // the process. They are let through again only to tell something, which may wait on a full
+  // error stream.
+  FrontDoorNode& nodelist = last.nodelist->classic();
+  platform::HoldStopSignals();
+  app::ForgetLockFileWhenStopped();
+  const std::string lockFile = HeldLockFile(nodelist);
+  nodelist.ReleaseLockFile();
+  if ((!lockFile.empty() && nodelist.LockDeleteError() != 0) || last.outputError != 0) {
+    platform::ReleaseStopSignals();
+  }
+  ShowLockDeleteNotice(stderr, nodelist, lockFile, "kestrel-query: ", "\n");
+  if (last.outputError != 0) TellOutputFailure(last.outputError);
+  // The files the nodelist holds open are closed by the end of the process, which runs no
+  // destructors: the answer is out and checked, and nothing else is left to write.
+  std::fflush(stderr);
+  std::_Exit(status);
 }
 
 }  // namespace query

@@ -357,15 +357,16 @@ TEST(QueryStatus, ADamagedIndexIsEleven) {
 
 // The start of a shell script that runs `--json nodes 2:300` (under wrapper, a command prefix)
 // with its answer on a FIFO that nobody reads yet, held open on descriptor 3 so that the run
-// waits on its write, and goes on once the run holds its task lock file. The run's stderr goes
-// to held.err and its process number is $run.
-std::string HeldWalk(const Installation& install, const std::string& wrapper = "") {
+// waits on its write, and goes on once the run holds its task lock file (lock, in SYS). The
+// run's stderr goes to held.err and its process number is $run.
+std::string HeldWalk(const Installation& install, const std::string& wrapper = "",
+                     const std::string& lock = "FDNODE0.BSY") {
   return "cd " + Quote(install / "") +
          " || exit 1; rm -f OUT.FIFO; mkfifo OUT.FIFO || exit 1; exec 3<>OUT.FIFO; "
          "env -u TASK FD=" +
          Quote(install / "FD") + " " + wrapper + Quote(KESTREL_QUERY_BINARY) +
-         " --json nodes 2:300 >OUT.FIFO 2>held.err & run=$!; i=0; "
-         "while [ ! -e SYS/FDNODE0.BSY ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
+         " --json nodes 2:300 >OUT.FIFO 2>held.err 3>&- & run=$!; i=0; "
+         "while [ ! -e SYS/" + lock + " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done; "
          "sleep 0.2; ";
 }
 
@@ -386,6 +387,25 @@ TEST(QueryStatus, AStopSignalDeletesTheLockFile) {
     EXPECT_EQ(e2e::ReadText(install / "held.rc"), status) << signal;
     EXPECT_TRUE(install.SystemFiles().empty()) << signal;
   }
+}
+
+// The lock file is chosen from the search of SYS that looked for busy files just before: a slot
+// whose name stands there in any letter case is taken, and only the run's own file goes at the
+// end.
+TEST(QueryStatus, TheLockFileAvoidsEveryLetterCaseVariant) {
+  const Installation install(false, 600);  // some 130 KB of JSON, twice a pipe's buffer
+  for (const char* taken : {"fdnode0.bsy", "FdNode1.Bsy", "FDNODE2.BSY"}) {
+    fdtest::WriteFile(install / (std::string("SYS/") + taken), std::vector<std::uint8_t>{});
+  }
+  const std::string script = HeldWalk(install, "", "FDNODE3.BSY") +
+                             "ls SYS >locks.seen; cat OUT.FIFO >/dev/null 3>&- & reader=$!; "
+                             "wait $run; echo $? >held.rc; exec 3>&-; wait $reader";
+  ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
+  EXPECT_EQ(e2e::ReadText(install / "locks.seen"),
+            "FDNODE2.BSY\nFDNODE3.BSY\nFdNode1.Bsy\nfdnode0.bsy\n");
+  EXPECT_EQ(e2e::ReadText(install / "held.rc"), "0\n");
+  EXPECT_EQ(install.SystemFiles(),
+            (std::vector<std::string>{"FDNODE2.BSY", "FdNode1.Bsy", "fdnode0.bsy"}));
 }
 
 // A TASK that is not a task number: a notice with the number used, and the answer all the same.
@@ -458,6 +478,23 @@ TEST(QueryStatus, ALockFileThatCannotBeDeletedIsNamed) {
   EXPECT_EQ(e2e::ReadText(install / "held.err"),
             "kestrel-query: Task lock file " + (install / "SYS/") +
                 "FDNODE0.BSY cannot be deleted: Is a directory\n");
+}
+
+// Both at once: the lock file cannot be deleted and the answer cannot be written (its reader went
+// away). The lock file's line comes first, the answer's second, and the status is 3.
+TEST(QueryStatus, ALockFileNotDeletedAndAnAnswerNotWrittenAreBothTold) {
+  const Installation install(false, 600);  // some 130 KB of JSON, twice a pipe's buffer
+  const std::string script =
+      HeldWalk(install) +
+      "rm SYS/FDNODE0.BSY && mkdir -p SYS/FDNODE0.BSY/x; "
+      "head -c 100 OUT.FIFO >/dev/null 3>&- & reader=$!; sleep 0.2; exec 3>&-; "
+      "wait $run; echo $? >held.rc; kill $reader 2>/dev/null; wait; rm -r SYS/FDNODE0.BSY";
+  ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
+  EXPECT_EQ(e2e::ReadText(install / "held.rc"), "3\n");
+  EXPECT_EQ(e2e::ReadText(install / "held.err"),
+            "kestrel-query: Task lock file " + (install / "SYS/") +
+                "FDNODE0.BSY cannot be deleted: Is a directory\n"
+                "kestrel-query: cannot write the answer to standard output: Broken pipe\n");
 }
 
 // A nodelist file rewritten while a walk runs (held on its full output FIFO): the answer may mix

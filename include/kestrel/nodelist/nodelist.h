@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class FrontDoorNode;
 namespace fdn {
@@ -429,6 +430,14 @@ class FrontDoorNode {
   // The name of the held slot's lock file (system directory, FDNODE, slot, task suffix) into out;
   // 0 when no slot is held or the name does not fit size bytes, else 1.
   int LockFilePath(char* out, std::size_t size) const;
+  // The host path under which this object created the lock file it holds (the system's own path
+  // of LockFilePath, as the create found the directory), for a stop handler that deletes the
+  // file by it; empty when it holds none.
+  const std::string& LockFileHostPath() const;
+  // Deletes the lock file now and gives up its slot, as Close does, but leaves every file open:
+  // for a program that ends its process right after, whose end closes the files. A later Close
+  // deletes no lock file.
+  void ReleaseLockFile();
 
   // --- Fields, in declaration order ---
   std::int16_t notHeldOpen[4];
@@ -478,6 +487,7 @@ class FrontDoorNode {
   void Initialise(const char* nodelistDirectory, const char* systemDirectory, std::uint16_t opts,
                   std::int16_t task);
   bool lockCreated = false;  // this object created the lock file it holds
+  std::string lockHostPath;  // the host path it was created under, while held
   bool userlistHeaderPending = false;  // UserlistHeaderOnDemand: not read since the open
   int lockCreateError = 0;   // errno of the failed create of the slot held without a file
   int lockDeleteError = 0;   // errno of the failed deletion of the lock file by Close
