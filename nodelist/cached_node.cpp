@@ -269,9 +269,17 @@ const std::uint8_t* FDNCachedNode::ReadRun(Index index, std::uint32_t page, Entr
   }
   ForgetHeldPage();
   ++counts_.fileReads;
-  const std::size_t got = file.ReadSomeAt(std::uint64_t{first + from} * pageSize,
-                                          entry->bytes() + std::size_t{from} * pageSize,
-                                          std::size_t{count} * pageSize);
+  const std::uint64_t at = std::uint64_t{first + from} * pageSize;
+  std::size_t length = std::size_t{count} * pageSize;
+  // A run that would reach past the end the open saw asks for the bytes up to it only, so that
+  // one read gets them all and none is needed to find the end.
+  const std::int32_t end = file.SizeAtOpen();
+  if (end >= 0 && at < static_cast<std::uint64_t>(end) &&
+      static_cast<std::uint64_t>(end) - at < length) {
+    length = static_cast<std::size_t>(static_cast<std::uint64_t>(end) - at);
+  }
+  const std::size_t got =
+      file.ReadSomeAt(at, entry->bytes() + std::size_t{from} * pageSize, length);
   // The pages read whole are held now; a page the read cut short lost its old bytes.
   const auto whole = static_cast<std::uint32_t>(got / pageSize);
   std::uint64_t held = entry->held | PagesFrom(from, whole, first);
