@@ -311,23 +311,35 @@ std::string_view FieldsOfLine(std::string_view line) {
   return second == std::string_view::npos ? std::string_view() : line.substr(second + 1);
 }
 
+// Whether the slots of each list come in the order of its lines, as they do in address order for
+// a list written in address order.
+bool EachListInLineOrder(const Slots& slots, std::size_t lists) {
+  std::vector<std::uint32_t> last(lists, 0);
+  for (const Slot& s : slots) {
+    std::uint32_t& line = last[ListOf(s)];
+    if (s.line < line) return false;
+    line = s.line;
+  }
+  return true;
+}
+
 // The second reading of a list too large for the offsets of record references: its records
-// into FDNODE.FDA. slots are in the lists' order and the order of their lines.
+// into FDNODE.FDA. The slots of each list come in the order of its lines.
 void WriteMovedRecords(List& list, std::size_t index, const Slots& slots,
                        const CompileSettings& settings, int codePage,
                        fdtest::NodeDataFile& nodeData) {
   list.file->Rewind();
   ListText bytes(*list.file, *list.path, settings.utf8, codePage);
-  auto next =
-      std::find_if(slots.begin(), slots.end(), [&](const Slot& s) { return ListOf(s) == index; });
+  const auto ofList = [&](Slots::const_iterator it) {
+    return std::find_if(it, slots.end(), [&](const Slot& s) { return ListOf(s) == index; });
+  };
+  auto next = ofList(slots.begin());
   TextLines text(bytes.Bytes());
   TextLine line;
   while (text.Next(line)) {
-    if (next == slots.end() || ListOf(*next) != index ||
-        next->line != static_cast<std::uint32_t>(line.number))
-      continue;
+    if (next == slots.end() || next->line != static_cast<std::uint32_t>(line.number)) continue;
     nodeData.PutFields(next->position, FieldsOfLine(line.text));
-    ++next;
+    next = ofList(next + 1);
   }
   char rest[4096];
   while (text.ReadRest(rest, sizeof rest) > 0) {
@@ -430,7 +442,7 @@ int CompileLists(const CompileSettings& settings) {
   // moved there are read in the order of its lines.
   const bool anyMoved =
       std::any_of(lists.begin(), lists.end(), [](const List& l) { return l.moved; });
-  if (anyMoved) {
+  if (anyMoved && !EachListInLineOrder(slots, lists.size())) {
     RadixSort(
         slots, [](const Slot& s) { return std::array<std::uint64_t, 1>{ListOf(s) << 32 | s.line}; },
         SortThreads());
