@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_identity.h"
 #include "test_support/files.h"
 #include "tests/e2e_support.h"
 #include "writer/nodelist_writer.h"
@@ -127,6 +128,43 @@ TEST(Fdcompile, AListOfManySystemsWritesTheFilesTheWriterWrites) {
     EXPECT_TRUE(ReadText(dir / "fd/" + name) == ReadText(dir / "writer/" + name));
   }
   EXPECT_NE(compiled.out.find("Compiled 180201 systems"), std::string::npos) << compiled.out;
+}
+
+// A copy of the list byte for byte the one in place leaves that file as it is (the same file, its
+// time unchanged); a list that differs anywhere, or is longer or shorter, is copied whole.
+TEST(Fdcompile, AListCopiedAlreadyIsLeftInPlace) {
+  kestrel_test::TempDir dir;
+  std::string list = "Zone,2,Z,T,Zed,-,9600\r\nHost,250,H,T,Hal,-,9600\r\n";
+  for (int node = 1; node <= 3000; ++node) {  // more than one piece of the reading
+    list += "," + std::to_string(node) + ",S,T,Sysop_" + std::to_string(node) + ",-,9600\r\n";
+  }
+  const auto compile = [&](const std::string& text) {
+    fdtest::WriteFile(dir / "NODELIST.001", text);
+    const e2e::RunResult compiled = e2e::RunProgram(
+        {FDCOMPILE_BINARY, dir / "NODELIST.001", dir / "fd"}, "", dir.path(), std::nullopt);
+    EXPECT_EQ(compiled.status, 0) << compiled.err;
+    EXPECT_TRUE(ReadText(dir / "fd/NODELIST.001") == text)
+        << "a copy of " << text.size() << " bytes";
+    return platform::IdentityOf((dir / "fd/NODELIST.001").c_str());
+  };
+  const platform::FileIdentity first = compile(list);
+  ASSERT_EQ(first.error, 0);
+  EXPECT_EQ(compile(list), first);
+
+  std::string changed = list;
+  changed[list.size() / 2] = 'X';
+  std::string cut = list.substr(0, list.size() - 20);
+  for (const std::string& text : {changed, list + ",9999,S,T,New,-,9600\r\n", cut, std::string()}) {
+    SCOPED_TRACE(text.size());
+    const platform::FileIdentity before = platform::IdentityOf((dir / "fd/NODELIST.001").c_str());
+    EXPECT_NE(compile(text.empty() ? list.substr(0, 48) : text).file, before.file);
+  }
+  // The list compiled where it lies, as FrontDoor's own compiler is run: it stays that file.
+  const platform::FileIdentity inPlace = platform::IdentityOf((dir / "fd/NODELIST.001").c_str());
+  const e2e::RunResult again = e2e::RunProgram(
+      {FDCOMPILE_BINARY, dir / "fd/NODELIST.001", dir / "fd"}, "", dir.path(), std::nullopt);
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(platform::IdentityOf((dir / "fd/NODELIST.001").c_str()), inPlace);
 }
 
 // The points listed in address order and in the reverse order: their records are numbered in

@@ -12,12 +12,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -105,19 +109,72 @@ int SortThreads() {
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
 
-// Hands out the bytes of a source and writes them to a file (none: they are only read).
+// Hands out the bytes of a source and writes them to a file (none: they are only read). Given the
+// file in place (kept), the bytes are compared with it and written only from the first chunk that
+// differs, after the bytes before it, copied from the file in place: a text byte for byte the file
+// in place writes nothing.
 class CopyingSource : public ByteSource {
  public:
-  CopyingSource(ByteSource& source, fdtest::OutputFile* out) : source_(source), out_(out) {}
+  CopyingSource(ByteSource& source, fdtest::OutputFile* out, std::FILE* kept,
+                const std::string& keptPath)
+      : source_(source), out_(out), kept_(out != nullptr ? kept : nullptr), keptPath_(keptPath) {}
+
   std::size_t Read(char* data, std::size_t size) override {
     const std::size_t got = source_.Read(data, size);
-    if (out_ != nullptr) out_->Write(data, got);
+    if (out_ == nullptr) return got;
+    if (kept_ != nullptr) {
+      if (Matches(data, got)) {
+        matched_ += got;
+        return got;
+      }
+      CopyKeptPrefix();
+    }
+    out_->Write(data, got);
     return got;
   }
 
+  // After the source's end: true when its text was byte for byte the file in place, and nothing
+  // was written; otherwise the copy is whole (a text that the file in place begins with is
+  // written out now).
+  bool Finish() {
+    if (kept_ == nullptr) return false;
+    if (std::fgetc(kept_) == EOF && std::ferror(kept_) == 0) return true;
+    CopyKeptPrefix();
+    return false;
+  }
+
  private:
+  bool Matches(const char* data, std::size_t size) {
+    if (compared_.size() < size) compared_.resize(size);
+    return std::fread(compared_.data(), 1, size, kept_) == size &&
+           std::memcmp(compared_.data(), data, size) == 0;
+  }
+
+  // The bytes that matched, from the file in place; the comparison ends.
+  void CopyKeptPrefix() {
+    if (std::fseek(kept_, 0, SEEK_SET) != 0) Fail();
+    for (std::uint64_t left = matched_; left > 0;) {
+      const std::size_t n = static_cast<std::size_t>(
+          std::min<std::uint64_t>(left, std::max<std::size_t>(compared_.size(), 4096)));
+      if (compared_.size() < n) compared_.resize(n);
+      if (std::fread(compared_.data(), 1, n, kept_) != n) Fail();
+      out_->Write(compared_.data(), n);
+      left -= n;
+    }
+    kept_ = nullptr;
+  }
+
+  [[noreturn]] void Fail() const {
+    throw CompileError(keptPath_ +
+                       ": cannot be read: " + platform::ErrorText(errno != 0 ? errno : EIO));
+  }
+
   ByteSource& source_;
   fdtest::OutputFile* out_;
+  std::FILE* kept_;  // null: not compared (none, or the comparison has ended)
+  const std::string& keptPath_;
+  std::uint64_t matched_ = 0;
+  std::vector<char> compared_;
 };
 
 // A list's text: the file's bytes, or the UTF-8 file's bytes in the code page.
@@ -159,10 +216,8 @@ int CodePageOf(const CompileSettings& settings) {
 }
 
 // The name of a list's copy in the directory.
-std::string CopyPath(const List& list, const CompileSettings& settings) {
-  const std::string& written = settings.staging.empty() ? settings.directory : settings.staging;
-  return written + (list.source == Source::Raw ? "/NODELIST." + settings.extension
-                                               : std::string("/FDPOINT.PVT"));
+std::string CopyName(const List& list, const CompileSettings& settings) {
+  return list.source == Source::Raw ? "NODELIST." + settings.extension : "FDPOINT.PVT";
 }
 
 // The reading of a list: copied to its place, its systems as slots, its warnings, its size and
@@ -170,7 +225,8 @@ std::string CopyPath(const List& list, const CompileSettings& settings) {
 // its records go to FDNODE.FDA.
 void ReadSystems(List& list, std::size_t index, const CompileSettings& settings, int codePage,
                  const fdtest::NameKeys& names, Slots& slots) {
-  const std::string path = CopyPath(list, settings);
+  const std::string& written = settings.staging.empty() ? settings.directory : settings.staging;
+  const std::string path = written + "/" + CopyName(list, settings);
   // A point list that will not be kept is not copied when its size tells so already (a UTF-8
   // text may shrink in the code page).
   const bool dropped = list.source == Source::PointPvt && !settings.utf8 &&
@@ -178,10 +234,17 @@ void ReadSystems(List& list, std::size_t index, const CompileSettings& settings,
   // A list whose size keeps it within the offsets (its text in the code page is no longer than
   // the file) is read once: its bytes need no digest.
   if (list.file->Length() <= fdtest::kTextFileLimit) list.file->StopDigest();
+  // The copy already in place, when there is one to compare with: a copy that would write the
+  // same bytes leaves it as it is.
+  const std::string keptPath = settings.directory + "/" + CopyName(list, settings);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> kept(
+      settings.staging.empty() || dropped ? nullptr : std::fopen(keptPath.c_str(), "rb"),
+      [](std::FILE* f) { return f != nullptr ? std::fclose(f) : 0; });
+  bool same = false;
   {
     fdtest::OutputFile out(path);
     ListText bytes(*list.file, *list.path, settings.utf8, codePage);
-    CopyingSource copy(bytes.Bytes(), dropped ? nullptr : &out);
+    CopyingSource copy(bytes.Bytes(), dropped ? nullptr : &out, kept.get(), keptPath);
     TextLines text(copy);
     const std::uint64_t listFlag = index == 0 ? 0 : kPointListFlag;
     ReadList(
@@ -200,13 +263,21 @@ void ReadSystems(List& list, std::size_t index, const CompileSettings& settings,
           slots.push_back(slot);
         },
         list.warnings);
+    same = copy.Finish();
     out.Close();
     list.textSize = text.Size();
   }
   list.fileSize = list.file->Size();
   list.digest = list.file->Digest();
   list.moved = list.textSize > fdtest::kTextFileLimit;
-  if (list.moved && list.source == Source::PointPvt && !dropped) fdtest::OutputFile(path).Close();
+  if (list.moved && list.source == Source::PointPvt) {
+    if (!dropped) fdtest::OutputFile(path).Close();
+  } else if (same) {
+    // Left out of the staging directory, the file in place stays.
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return;
+  }
   if (settings.finished) settings.finished(path);
 }
 
