@@ -464,13 +464,17 @@ TEST(QueryStatus, AnAnswerThatCannotBeWrittenIsThree) {
   }
 }
 
+// HeldWalk, then a directory in the place of its lock file, which the run cannot delete.
+std::string HeldWalkWithAnUndeletableLock(const Installation& install) {
+  return HeldWalk(install) + "rm SYS/FDNODE0.BSY && mkdir -p SYS/FDNODE0.BSY/x; ";
+}
+
 // A task lock file that cannot be deleted at the end is named with the reason on stderr. The run
 // is held while its answer fills the pipe; meanwhile a directory takes the lock file's place.
 TEST(QueryStatus, ALockFileThatCannotBeDeletedIsNamed) {
   const Installation install(false, 600);  // some 130 KB of JSON, twice a pipe's buffer
   const std::string script =
-      HeldWalk(install) +
-      "rm SYS/FDNODE0.BSY && mkdir -p SYS/FDNODE0.BSY/x; "
+      HeldWalkWithAnUndeletableLock(install) +
       "cat OUT.FIFO >held.out 3>&- & sleep 0.2; exec 3>&-; "
       "wait $run; echo $? >held.rc; wait; rm -r SYS/FDNODE0.BSY";
   ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
@@ -485,8 +489,7 @@ TEST(QueryStatus, ALockFileThatCannotBeDeletedIsNamed) {
 TEST(QueryStatus, ALockFileNotDeletedAndAnAnswerNotWrittenAreBothTold) {
   const Installation install(false, 600);  // some 130 KB of JSON, twice a pipe's buffer
   const std::string script =
-      HeldWalk(install) +
-      "rm SYS/FDNODE0.BSY && mkdir -p SYS/FDNODE0.BSY/x; "
+      HeldWalkWithAnUndeletableLock(install) +
       "head -c 100 OUT.FIFO >/dev/null 3>&- & reader=$!; sleep 0.2; exec 3>&-; "
       "wait $run; echo $? >held.rc; kill $reader 2>/dev/null; wait; rm -r SYS/FDNODE0.BSY";
   ASSERT_EQ(std::system(("sh -c " + Quote(script)).c_str()), 0);
