@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -130,41 +131,53 @@ TEST(Fdcompile, AListOfManySystemsWritesTheFilesTheWriterWrites) {
   EXPECT_NE(compiled.out.find("Compiled 180201 systems"), std::string::npos) << compiled.out;
 }
 
-// A copy of the list byte for byte the one in place leaves that file as it is (the same file, its
-// time unchanged); a list that differs anywhere, or is longer or shorter, is copied whole.
-TEST(Fdcompile, AListCopiedAlreadyIsLeftInPlace) {
+// A compile that would write a file byte for byte the one in place leaves that file as it is (the
+// same file, its time unchanged): a compile of the same list changes no file at all. A list that
+// differs anywhere, or is longer or shorter, is copied whole, and the files that stay the same
+// (SETUP.FD, the phone table) stay in place.
+TEST(Fdcompile, FilesCompiledAlreadyAreLeftInPlace) {
   kestrel_test::TempDir dir;
   std::string list = "Zone,2,Z,T,Zed,-,9600\r\nHost,250,H,T,Hal,-,9600\r\n";
   for (int node = 1; node <= 3000; ++node) {  // more than one piece of the reading
     list += "," + std::to_string(node) + ",S,T,Sysop_" + std::to_string(node) + ",-,9600\r\n";
   }
-  const auto compile = [&](const std::string& text) {
+  const auto identities = [&] {
+    std::map<std::string, platform::FileIdentity> files;
+    for (const char* name : {"NODELIST.001", "NODELIST.FDX", "USERLIST.FDX", "FDNODE.FDA",
+                             "FDNET.PVT", "FDPOINT.PVT", "PHONE.FDX", "PHONE.FDA", "SETUP.FD"}) {
+      files[name] = platform::IdentityOf((dir / "fd/" + name).c_str());
+      EXPECT_EQ(files[name].error, 0) << name;
+    }
+    return files;
+  };
+  const auto compile = [&](const std::string& text, const std::string& from) {
     fdtest::WriteFile(dir / "NODELIST.001", text);
-    const e2e::RunResult compiled = e2e::RunProgram(
-        {FDCOMPILE_BINARY, dir / "NODELIST.001", dir / "fd"}, "", dir.path(), std::nullopt);
+    const e2e::RunResult compiled =
+        e2e::RunProgram({FDCOMPILE_BINARY, from, dir / "fd"}, "", dir.path(), std::nullopt);
     EXPECT_EQ(compiled.status, 0) << compiled.err;
     EXPECT_TRUE(ReadText(dir / "fd/NODELIST.001") == text)
         << "a copy of " << text.size() << " bytes";
-    return platform::IdentityOf((dir / "fd/NODELIST.001").c_str());
+    return identities();
   };
-  const platform::FileIdentity first = compile(list);
-  ASSERT_EQ(first.error, 0);
-  EXPECT_EQ(compile(list), first);
+  const auto first = compile(list, dir / "NODELIST.001");
+  EXPECT_EQ(compile(list, dir / "NODELIST.001"), first);
 
   std::string changed = list;
   changed[list.size() / 2] = 'X';
-  std::string cut = list.substr(0, list.size() - 20);
-  for (const std::string& text : {changed, list + ",9999,S,T,New,-,9600\r\n", cut, std::string()}) {
+  for (const std::string& text : {changed, list + ",9999,S,T,New,-,9600\r\n",
+                                  list.substr(0, list.size() - 20), list.substr(0, 48)}) {
     SCOPED_TRACE(text.size());
-    const platform::FileIdentity before = platform::IdentityOf((dir / "fd/NODELIST.001").c_str());
-    EXPECT_NE(compile(text.empty() ? list.substr(0, 48) : text).file, before.file);
+    const auto before = identities();
+    const auto after = compile(text, dir / "NODELIST.001");
+    EXPECT_NE(after.at("NODELIST.001").file, before.at("NODELIST.001").file);
+    for (const char* name : {"SETUP.FD", "PHONE.FDX", "PHONE.FDA", "FDNET.PVT"}) {
+      EXPECT_EQ(after.at(name), before.at(name)) << name;
+    }
   }
-  // The list compiled where it lies, as FrontDoor's own compiler is run: it stays that file.
-  const platform::FileIdentity inPlace = platform::IdentityOf((dir / "fd/NODELIST.001").c_str());
-  const e2e::RunResult again = e2e::RunProgram(
-      {FDCOMPILE_BINARY, dir / "fd/NODELIST.001", dir / "fd"}, "", dir.path(), std::nullopt);
-  EXPECT_EQ(again.status, 0) << again.err;
-  EXPECT_EQ(platform::IdentityOf((dir / "fd/NODELIST.001").c_str()), inPlace);
+  // The list compiled where it lies, as FrontDoor's own compiler is run: nothing changes.
+  const auto inPlace = identities();
+  const std::string text = ReadText(dir / "fd/NODELIST.001");
+  EXPECT_EQ(compile(text, dir / "fd/NODELIST.001"), inPlace);
 }
 
 // The points listed in address order and in the reverse order: their records are numbered in

@@ -79,8 +79,19 @@ Installation::~Installation() {
   if (made_) fs::remove(directory_, ignored);  // only when empty: a compile that wrote nothing
 }
 
+void Installation::Finished(const std::string& path) {
+  sync_.Add(path, (fs::path(directory_) / fs::path(path).filename()).string());
+}
+
 void Installation::PutInPlace() {
+  // The files' writes to the disk end first: those left in place are gone from the staging
+  // directory then.
+  std::map<std::string, int> synced;
+  for (const auto& [path, result] : sync_.Finish()) {
+    synced[fs::path(path).filename().string()] = result;
+  }
   const std::vector<std::string> names = StagedNames(staging_);
+  if (names.empty()) return;
   // A name held by a directory or a device cannot be renamed over: refused before anything moves.
   for (const std::string& name : names) {
     const fs::path target = fs::path(directory_) / name;
@@ -90,10 +101,6 @@ void Installation::PutInPlace() {
     throw CompileError(target.string() + " is not a file; nothing was changed");
   }
   // Every file is on the disk before the first is put in place.
-  std::map<std::string, int> synced;
-  for (const auto& [path, error] : sync_.Finish()) {
-    synced[fs::path(path).filename().string()] = error;
-  }
   for (const std::string& name : names) {
     const std::string from = (fs::path(staging_) / name).string();
     const auto found = synced.find(name);

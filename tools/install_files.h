@@ -29,10 +29,12 @@ class Installation {
   const std::string& staging() const { return staging_; }
 
   // The file at path in the staging directory is finished: it is written to the disk while the
-  // compile goes on.
-  void Finished(const std::string& path) { sync_.Add(path); }
+  // compile goes on, or deleted when it is byte for byte the file of its name in the directory,
+  // which then stays as it is.
+  void Finished(const std::string& path);
 
-  // Puts every file of the staging directory in place, SETUP.FD last: every file is written to
+  // Puts every file of the staging directory in place, SETUP.FD last (none when every file is the
+  // one in place: nothing then changes, and FDNC.NOW is not made): every file is written to
   // the disk (those not written already by Finished), FDNC.NOW is made (a compile putting its own
   // files in place is waited for, a few seconds at most), each file is renamed over its old one,
   // the directory is written to the disk (a notice on stderr when that fails: the files are in
