@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/test_environment.h"
+#include "app/test_site.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "writer/nodelist_writer.h"
@@ -16,29 +17,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kEarlierList = "USER          kept.earlier@east  2:250/101.9  Kept Earlier\r\n";
-
 // An installation in a temporary directory: SETUP.FD in fd/ names sem/ and nl/; K.CFG names the
 // outbound file it is given; USERS.TXT holds the earlier list. Node 2:250/101 has three points
 // whose records are in FDPOINT.PVT, which the nodelist lacks when broken is set.
 class Installation {
  public:
-  explicit Installation(bool broken) {
-    fs::create_directories(dir_ / "fd");
-    fs::create_directories(dir_ / "sem");
-    fdtest::WriteFile(dir_ / "fd/SETUP.FD",
-                      fdtest::EncodeSetup(dir_ / "fd/", dir_ / "sem/", dir_ / "nl/"));
-    fdtest::Nodelist list;
-    list.systems.push_back({.address = {2, 250, 101, 0}, .sysop = "Node_Sysop"});
-    for (std::uint16_t p = 1; p <= 3; ++p) {
-      list.systems.push_back({.address = {2, 250, 101, p},
-                              .source = fdtest::Source::PointPvt,
-                              .sysop = "Point_" + std::to_string(p)});
-    }
-    if (broken) list.omit = {"FDPOINT.PVT"};
-    fdtest::WriteNodelist(dir_ / "nl", list);
-    fdtest::WriteFile(dir_ / "USERS.TXT", kEarlierList);
-  }
+  explicit Installation(bool broken) { WriteExportSite(dir_, fdtest::Source::PointPvt, broken); }
 
   std::string Path(const std::string& name) const { return dir_ / name; }
   void WriteConfig(const std::string& outbound) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/test_site.h"
 #include "test_support/child_process.h"
 #include "test_support/files.h"
 #include "writer/nodelist_writer.h"
@@ -14,8 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kEarlierList = "USER          kept.earlier@east  2:250/101.9  Kept Earlier\r\n";
 
 std::string Read(const std::string& path) {
   const std::vector<std::uint8_t> bytes = kestrel_test::ReadFile(path);
@@ -27,17 +26,7 @@ std::string Read(const std::string& path) {
 class Site {
  public:
   Site() {
-    fs::create_directories(dir_ / "fd");
-    fs::create_directories(dir_ / "sem");
-    fdtest::WriteFile(dir_ / "fd/SETUP.FD",
-                      fdtest::EncodeSetup(dir_ / "fd/", dir_ / "sem/", dir_ / "nl/"));
-    fdtest::Nodelist list;
-    list.systems.push_back({.address = {2, 250, 101, 0}, .sysop = "Node_Sysop"});
-    for (std::uint16_t p = 1; p <= 3; ++p) {
-      list.systems.push_back({.address = {2, 250, 101, p}, .sysop = "Point_" + std::to_string(p)});
-    }
-    fdtest::WriteNodelist(dir_ / "nl", list);
-    fdtest::WriteFile(dir_ / "USERS.TXT", kEarlierList);
+    WriteExportSite(dir_, fdtest::Source::Raw);
     fdtest::WriteFile(dir_ / "K.CFG",
                       "Outbound " + (dir_ / "USERS.TXT") + "\nSystem 2:250/101 east\n");
   }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "test_support/damaged_index.h"
 #include "test_support/files.h"
 #include "test_support/open_fixture.h"
 #include "test_support/search_fixture.h"
@@ -371,12 +372,7 @@ std::string DamagedBelowTheRoot(const kestrel_test::TempDir& dir) {
   list.nodelistFanout = 4;
   const std::string nl = dir / "nl";
   fdtest::WriteNodelist(nl, list);
-  std::vector<std::uint8_t> index = kestrel_test::ReadFile(nl + "/NODELIST.FDX");
-  const std::uint32_t root = fdn::GetLE32(index.data() + fdn::kHeaderRootPage);
-  for (std::size_t page = 1; (page + 1) * fdn::kNodelistPageSize <= index.size(); ++page) {
-    if (page != root) index[page * fdn::kNodelistPageSize] = 0;
-  }
-  fdtest::WriteFile(nl + "/NODELIST.FDX", index);
+  kestrel_test::EmptyAllButTheRootPage(nl + "/NODELIST.FDX");
   return nl;
 }
 

@@ -12,6 +12,7 @@
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
 #include "test_support/child_process.h"
+#include "test_support/damaged_index.h"
 #include "test_support/files.h"
 #include "tests/e2e_support.h"
 #include "writer/nodelist_writer.h"
@@ -191,13 +192,7 @@ TEST(QueryBatch, JsonAnswersAreObjectsOneALineEachEndedByAnEmptyLine) {
 // A line that meets a damaged index answers with the nodelist's error, and the batch goes on.
 TEST(QueryBatch, ADamagedIndexFailsItsLineOnly) {
   const Installation install;
-  const std::string index = install / "FD/NODELIST.FDX";
-  std::vector<std::uint8_t> bytes = kestrel_test::ReadFile(index);
-  const std::uint32_t root = fdn::GetLE32(bytes.data() + fdn::kHeaderRootPage);
-  for (std::size_t page = 1; (page + 1) * fdn::kNodelistPageSize <= bytes.size(); ++page) {
-    if (page != root) bytes[page * fdn::kNodelistPageSize] = 0;
-  }
-  fdtest::WriteFile(index, bytes);
+  kestrel_test::EmptyAllButTheRootPage(install / "FD/NODELIST.FDX");
   const RunResult r = install.Run("--batch", "points 2:250/101\ndial 1-212-555\n");
   const std::string says = "kestrel-query: Error reading the nodelist. Nodelist error 23: ";
   ASSERT_EQ(r.out.compare(0, says.size(), says), 0) << r.out;

@@ -15,6 +15,7 @@
 #include "nodelist/bytes.h"
 #include "nodelist/layout.h"
 #include "platform/platform.h"
+#include "test_support/damaged_index.h"
 #include "test_support/files.h"
 #include "writer/nodelist_writer.h"
 #include "tests/e2e_support.h"
@@ -337,13 +338,7 @@ TEST(QueryStatus, NodelistThatCannotBeOpenedIsEleven) {
 TEST(QueryStatus, ADamagedIndexIsEleven) {
   const Installation install;
   // Every page of NODELIST.FDX but its resident root gets a count of 0.
-  const std::string index = install / "FD/NODELIST.FDX";
-  std::vector<std::uint8_t> bytes = kestrel_test::ReadFile(index);
-  const std::uint32_t root = fdn::GetLE32(bytes.data() + fdn::kHeaderRootPage);
-  for (std::size_t page = 1; (page + 1) * fdn::kNodelistPageSize <= bytes.size(); ++page) {
-    if (page != root) bytes[page * fdn::kNodelistPageSize] = 0;
-  }
-  fdtest::WriteFile(index, bytes);
+  kestrel_test::EmptyAllButTheRootPage(install / "FD/NODELIST.FDX");
   for (const char* arguments : {"nodes 2:250", "--json points 2:250/101"}) {
     const RunResult r = install.Run(arguments);
     EXPECT_EQ(r.status, 11) << arguments;
