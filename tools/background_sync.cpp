@@ -1,40 +1,11 @@
 // Files written to the disk by a thread of their own: see background_sync.h.
 #include "tools/background_sync.h"
 
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <memory>
 #include <utility>
-#include <vector>
 
 #include "platform/put_in_place.h"
 
 namespace fdc {
-namespace {
-
-// Whether the two files hold the same bytes; false when either cannot be read.
-bool SameBytes(const std::string& a, const std::string& b) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(a, error);
-  if (error || std::filesystem::file_size(b, error) != size || error) return false;
-  const auto close = [](std::FILE* f) { return f != nullptr ? std::fclose(f) : 0; };
-  std::unique_ptr<std::FILE, decltype(close)> first(std::fopen(a.c_str(), "rb"), close);
-  std::unique_ptr<std::FILE, decltype(close)> second(std::fopen(b.c_str(), "rb"), close);
-  if (!first || !second) return false;
-  std::vector<char> x(64 * 1024);
-  std::vector<char> y(x.size());
-  for (;;) {
-    const std::size_t n = std::fread(x.data(), 1, x.size(), first.get());
-    if (std::fread(y.data(), 1, x.size(), second.get()) != n ||
-        std::memcmp(x.data(), y.data(), n) != 0) {
-      return false;
-    }
-    if (n < x.size()) return std::ferror(first.get()) == 0 && std::ferror(second.get()) == 0;
-  }
-}
-
-}  // namespace
 
 void BackgroundSync::Stop() {
   {
@@ -46,10 +17,10 @@ void BackgroundSync::Stop() {
   if (worker_.joinable()) worker_.join();
 }
 
-void BackgroundSync::Add(const std::string& path, const std::string& kept) {
+void BackgroundSync::Add(const std::string& path) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    queue_.emplace_back(path, kept);
+    queue_.push_back(path);
     if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
   }
   wake_.notify_one();
@@ -70,16 +41,10 @@ void BackgroundSync::Work() {
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (dropping_ || (stopping_ && queue_.empty())) return;
-    const auto [path, kept] = std::move(queue_.front());
+    const std::string path = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    int result = 0;
-    std::error_code ignored;
-    if (!kept.empty() && SameBytes(path, kept) && std::filesystem::remove(path, ignored)) {
-      result = kSameAsKept;
-    } else {
-      result = platform::SyncFile(path.c_str());
-    }
+    const int result = platform::SyncFile(path.c_str());
     lock.lock();
     results_[path] = result;
   }

@@ -109,72 +109,20 @@ int SortThreads() {
   return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
 }
 
-// Hands out the bytes of a source and writes them to a file (none: they are only read). Given the
-// file in place (kept), the bytes are compared with it and written only from the first chunk that
-// differs, after the bytes before it, copied from the file in place: a text byte for byte the file
-// in place writes nothing.
+// Hands out the bytes of a source and writes them to a file (none: they are only read).
 class CopyingSource : public ByteSource {
  public:
-  CopyingSource(ByteSource& source, fdtest::OutputFile* out, std::FILE* kept,
-                const std::string& keptPath)
-      : source_(source), out_(out), kept_(out != nullptr ? kept : nullptr), keptPath_(keptPath) {}
+  CopyingSource(ByteSource& source, fdtest::OutputFile* out) : source_(source), out_(out) {}
 
   std::size_t Read(char* data, std::size_t size) override {
     const std::size_t got = source_.Read(data, size);
-    if (out_ == nullptr) return got;
-    if (kept_ != nullptr) {
-      if (Matches(data, got)) {
-        matched_ += got;
-        return got;
-      }
-      CopyKeptPrefix();
-    }
-    out_->Write(data, got);
+    if (out_ != nullptr) out_->Write(data, got);
     return got;
   }
 
-  // After the source's end: true when its text was byte for byte the file in place, and nothing
-  // was written; otherwise the copy is whole (a text that the file in place begins with is
-  // written out now).
-  bool Finish() {
-    if (kept_ == nullptr) return false;
-    if (std::fgetc(kept_) == EOF && std::ferror(kept_) == 0) return true;
-    CopyKeptPrefix();
-    return false;
-  }
-
  private:
-  bool Matches(const char* data, std::size_t size) {
-    if (compared_.size() < size) compared_.resize(size);
-    return std::fread(compared_.data(), 1, size, kept_) == size &&
-           std::memcmp(compared_.data(), data, size) == 0;
-  }
-
-  // The bytes that matched, from the file in place; the comparison ends.
-  void CopyKeptPrefix() {
-    if (std::fseek(kept_, 0, SEEK_SET) != 0) Fail();
-    for (std::uint64_t left = matched_; left > 0;) {
-      const std::size_t n = static_cast<std::size_t>(
-          std::min<std::uint64_t>(left, std::max<std::size_t>(compared_.size(), 4096)));
-      if (compared_.size() < n) compared_.resize(n);
-      if (std::fread(compared_.data(), 1, n, kept_) != n) Fail();
-      out_->Write(compared_.data(), n);
-      left -= n;
-    }
-    kept_ = nullptr;
-  }
-
-  [[noreturn]] void Fail() const {
-    throw CompileError(keptPath_ +
-                       ": cannot be read: " + platform::ErrorText(errno != 0 ? errno : EIO));
-  }
-
   ByteSource& source_;
   fdtest::OutputFile* out_;
-  std::FILE* kept_;  // null: not compared (none, or the comparison has ended)
-  const std::string& keptPath_;
-  std::uint64_t matched_ = 0;
-  std::vector<char> compared_;
 };
 
 // A list's text: the file's bytes, or the UTF-8 file's bytes in the code page.
@@ -220,6 +168,13 @@ std::string CopyName(const List& list, const CompileSettings& settings) {
   return list.source == Source::Raw ? "NODELIST." + settings.extension : "FDPOINT.PVT";
 }
 
+// The file of a name ("/NAME") in the directory, which the file written in the staging directory
+// is to replace, compared with as it is written (fdtest::OutputFile); none when the files are
+// written into the directory itself.
+std::string KeptPath(const CompileSettings& settings, const std::string& name) {
+  return settings.staging.empty() ? std::string() : settings.directory + name;
+}
+
 // The reading of a list: copied to its place, its systems as slots, its warnings, its size and
 // digest. A point list too large for the offsets of record references leaves FDPOINT.PVT empty:
 // its records go to FDNODE.FDA.
@@ -236,15 +191,12 @@ void ReadSystems(List& list, std::size_t index, const CompileSettings& settings,
   if (list.file->Length() <= fdtest::kTextFileLimit) list.file->StopDigest();
   // The copy already in place, when there is one to compare with: a copy that would write the
   // same bytes leaves it as it is.
-  const std::string keptPath = settings.directory + "/" + CopyName(list, settings);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> kept(
-      settings.staging.empty() || dropped ? nullptr : std::fopen(keptPath.c_str(), "rb"),
-      [](std::FILE* f) { return f != nullptr ? std::fclose(f) : 0; });
+  const std::string kept = KeptPath(settings, "/" + CopyName(list, settings));
   bool same = false;
   {
-    fdtest::OutputFile out(path);
+    fdtest::OutputFile out(path, kept);
     ListText bytes(*list.file, *list.path, settings.utf8, codePage);
-    CopyingSource copy(bytes.Bytes(), dropped ? nullptr : &out, kept.get(), keptPath);
+    CopyingSource copy(bytes.Bytes(), dropped ? nullptr : &out);
     TextLines text(copy);
     const std::uint64_t listFlag = index == 0 ? 0 : kPointListFlag;
     ReadList(
@@ -263,22 +215,21 @@ void ReadSystems(List& list, std::size_t index, const CompileSettings& settings,
           slots.push_back(slot);
         },
         list.warnings);
-    same = copy.Finish();
     out.Close();
+    same = out.SameAsKept();
     list.textSize = text.Size();
   }
   list.fileSize = list.file->Size();
   list.digest = list.file->Digest();
   list.moved = list.textSize > fdtest::kTextFileLimit;
-  if (list.moved && list.source == Source::PointPvt) {
-    if (!dropped) fdtest::OutputFile(path).Close();
-  } else if (same) {
-    // Left out of the staging directory, the file in place stays.
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    return;
+  if (list.moved && list.source == Source::PointPvt && !dropped) {
+    // Its records go to FDNODE.FDA, and FDPOINT.PVT is left empty.
+    fdtest::OutputFile empty(path, kept);
+    empty.Close();
+    same = empty.SameAsKept();
   }
-  if (settings.finished) settings.finished(path);
+  // A file left out of the staging directory leaves the file in place as it is.
+  if (!same && settings.finished) settings.finished(path);
 }
 
 // The slots of all lists in address order, and in the lists' order and their lines' order where
@@ -437,22 +388,27 @@ int CompileLists(const CompileSettings& settings) {
   // The files go to the staging directory when there is one (tools/install_files.h).
   const std::string& written = settings.staging.empty() ? settings.directory : settings.staging;
   fdtest::MakeDirectory(written);
-  const auto finished = [&](const std::string& path) {
-    if (settings.finished) settings.finished(path);
+  // Each file is compared with the file in place as it is written; one that came out byte for
+  // byte the same is gone from the staging directory, and is not handed on.
+  const auto kept = [&](const char* name) { return KeptPath(settings, name); };
+  const auto finished = [&](const char* name) {
+    const std::string path = written + name;
+    if (settings.finished && std::filesystem::exists(path)) settings.finished(path);
   };
   // The small files, whose bytes the lists do not change, first: they are on the disk by the end.
   for (const char* name : {"/FDNET.PVT", lists.size() == 1 ? "/FDPOINT.PVT" : nullptr}) {
     if (name == nullptr) continue;
-    fdtest::OutputFile(written + name).Close();
-    finished(written + name);
+    fdtest::OutputFile(written + name, kept(name)).Close();
+    finished(name);
   }
-  fdtest::WriteDefaultPhoneTable(written, settings.nationalPrefix, settings.internationalPrefix);
-  finished(written + "/PHONE.FDX");
-  finished(written + "/PHONE.FDA");
-  fdtest::WriteFile(
-      written + "/SETUP.FD",
-      fdtest::EncodeSetup(settings.setupPath, settings.setupPath, settings.setupPath));
-  finished(written + "/SETUP.FD");
+  fdtest::WriteDefaultPhoneTable(written, settings.nationalPrefix, settings.internationalPrefix,
+                                 KeptPath(settings, ""));
+  finished("/PHONE.FDX");
+  finished("/PHONE.FDA");
+  fdtest::WriteFile(written + "/SETUP.FD",
+                    fdtest::EncodeSetup(settings.setupPath, settings.setupPath, settings.setupPath),
+                    kept("/SETUP.FD"));
+  finished("/SETUP.FD");
   std::vector<Slots> perList(lists.size());
   for (std::size_t i = 0; i < lists.size(); ++i) {
     ReadSystems(lists[i], i, settings, codePage, names, perList[i]);
@@ -475,8 +431,9 @@ int CompileLists(const CompileSettings& settings) {
   const std::string nodelistIndex = written + "/NODELIST.FDX";
   const std::size_t count = slots.size();
   const auto writeNodelistIndex = [&](const std::function<fdtest::NodeEntry(std::size_t)>& at) {
-    fdtest::WriteNodelistIndex(nodelistIndex, count, at, settings.extension, settings.countryCode);
-    finished(nodelistIndex);
+    fdtest::WriteNodelistIndex(nodelistIndex, count, at, settings.extension, settings.countryCode,
+                               kept("/NODELIST.FDX"));
+    finished("/NODELIST.FDX");
   };
   std::exception_ptr nodelistIndexFailure;
   std::jthread nodelistIndexWriter;
@@ -518,31 +475,34 @@ int CompileLists(const CompileSettings& settings) {
         slots, [](const Slot& s) { return std::array<std::uint64_t, 1>{ListOf(s) << 32 | s.line}; },
         SortThreads());
   }
-  fdtest::NodeDataFile nodeData(written + "/FDNODE.FDA");
+  fdtest::NodeDataFile nodeData(written + "/FDNODE.FDA", kept("/FDNODE.FDA"));
   for (std::size_t i = 0; i < lists.size(); ++i) {
     if (lists[i].moved) WriteMovedRecords(lists[i], i, slots, settings, codePage, nodeData);
   }
   nodeData.Close();
-  finished(written + "/FDNODE.FDA");
+  finished("/FDNODE.FDA");
 
   // USERLIST.FDX: name keys in order, ties by address.
   RadixSort(
       slots, [](const Slot& s) { return NameOrderKey(s); }, SortThreads());
-  fdtest::WriteUserlistIndex(written + "/USERLIST.FDX", slots.size(), [&](std::size_t i) {
-    const Slot& s = slots[i];
-    fdtest::UserEntry entry;
-    entry.recordRef = RefOf(s, lists);
-    entry.nameKey[0] = fdn::kNameKeyLead;
-    for (int b = 0; b < 8; ++b) {
-      entry.nameKey[1 + b] = static_cast<std::uint8_t>(s.keyHigh >> (56 - 8 * b));
-    }
-    for (int b = 0; b < 7; ++b) {
-      entry.nameKey[9 + b] = static_cast<std::uint8_t>(s.keyLow >> (56 - 8 * b));
-    }
-    entry.address = Unpacked(s.address);
-    return entry;
-  });
-  finished(written + "/USERLIST.FDX");
+  fdtest::WriteUserlistIndex(
+      written + "/USERLIST.FDX", slots.size(),
+      [&](std::size_t i) {
+        const Slot& s = slots[i];
+        fdtest::UserEntry entry;
+        entry.recordRef = RefOf(s, lists);
+        entry.nameKey[0] = fdn::kNameKeyLead;
+        for (int b = 0; b < 8; ++b) {
+          entry.nameKey[1 + b] = static_cast<std::uint8_t>(s.keyHigh >> (56 - 8 * b));
+        }
+        for (int b = 0; b < 7; ++b) {
+          entry.nameKey[9 + b] = static_cast<std::uint8_t>(s.keyLow >> (56 - 8 * b));
+        }
+        entry.address = Unpacked(s.address);
+        return entry;
+      },
+      kept("/USERLIST.FDX"));
+  finished("/USERLIST.FDX");
 
   std::printf("Compiled %zu systems into %s (SETUP.FD paths: %s); %s\n", slots.size(),
               settings.directory.c_str(), settings.setupPath.c_str(),

@@ -80,12 +80,11 @@ Installation::~Installation() {
 }
 
 void Installation::Finished(const std::string& path) {
-  sync_.Add(path, (fs::path(directory_) / fs::path(path).filename()).string());
+  sync_.Add(path);
 }
 
 void Installation::PutInPlace() {
-  // The files' writes to the disk end first: those left in place are gone from the staging
-  // directory then.
+  // The files' writes to the disk end first.
   std::map<std::string, int> synced;
   for (const auto& [path, result] : sync_.Finish()) {
     synced[fs::path(path).filename().string()] = result;

@@ -29,8 +29,8 @@ class Installation {
   const std::string& staging() const { return staging_; }
 
   // The file at path in the staging directory is finished: it is written to the disk while the
-  // compile goes on, or deleted when it is byte for byte the file of its name in the directory,
-  // which then stays as it is.
+  // compile goes on. (A file that came out byte for byte the file of its name in the directory is
+  // left out of the staging directory by its writer, and that file stays as it is.)
   void Finished(const std::string& path);
 
   // Puts every file of the staging directory in place, SETUP.FD last (none when every file is the

@@ -246,9 +246,9 @@ class TreeWriter {
 template <class Entry>
 int WriteTree(const std::string& path, std::size_t count,
               const std::function<Entry(std::size_t)>& entryAt, std::size_t pageSize,
-              std::vector<std::uint8_t> header) {
+              std::vector<std::uint8_t> header, const std::string& kept) {
   TreeWriter<Entry, const std::function<Entry(std::size_t)>&> writer(count, entryAt, pageSize);
-  OutputFile out(path);
+  OutputFile out(path, kept);
   writer.Write(out, std::move(header));
   out.Close();
   return writer.Height();
@@ -378,7 +378,7 @@ NodeRecord NodeRecordOfFields(std::string_view fields) {
   return r;
 }
 
-NodeDataFile::NodeDataFile(const std::string& path) : out_(path) {}
+NodeDataFile::NodeDataFile(const std::string& path, const std::string& kept) : out_(path, kept) {}
 
 void NodeDataFile::Put(std::uint32_t record, const NodeRecord& data) {
   if (record != next_) {
@@ -434,7 +434,8 @@ void NodeDataFile::Close() {
 
 int WriteNodelistIndex(const std::string& path, std::size_t count,
                        const std::function<NodeEntry(std::size_t)>& entryAt,
-                       const std::string& extension, std::uint16_t countryCode) {
+                       const std::string& extension, std::uint16_t countryCode,
+                       const std::string& kept) {
   if (extension.size() > 3) {
     throw std::invalid_argument("raw nodelist extension longer than 3 characters");
   }
@@ -443,17 +444,19 @@ int WriteNodelistIndex(const std::string& path, std::size_t count,
   header.countryCode = countryCode;
   std::vector<std::uint8_t> bytes = Encode(header);
   bytes.resize(fdn::kNodelistPageSize);
-  return WriteTree<NodeEntry>(path, count, entryAt, fdn::kNodelistPageSize, std::move(bytes));
+  return WriteTree<NodeEntry>(path, count, entryAt, fdn::kNodelistPageSize, std::move(bytes), kept);
 }
 
 int WriteUserlistIndex(const std::string& path, std::size_t count,
-                       const std::function<UserEntry(std::size_t)>& entryAt) {
+                       const std::function<UserEntry(std::size_t)>& entryAt,
+                       const std::string& kept) {
   std::vector<std::uint8_t> header(fdn::kUserlistPageSize, 0);
-  return WriteTree<UserEntry>(path, count, entryAt, fdn::kUserlistPageSize, std::move(header));
+  return WriteTree<UserEntry>(path, count, entryAt, fdn::kUserlistPageSize, std::move(header),
+                              kept);
 }
 
 void WriteDefaultPhoneTable(const std::string& dir, const std::string& domesticDial,
-                            const std::string& internationalDial) {
+                            const std::string& internationalDial, const std::string& keptDir) {
   CheckDialTexts(domesticDial, internationalDial);
   std::vector<PhoneEntry> entries(2);
   entries[0].dataRecord = 1;
@@ -462,9 +465,11 @@ void WriteDefaultPhoneTable(const std::string& dir, const std::string& domesticD
   entries[1].prefix = "INTL";
   PhoneIndex index;
   index.pages = BuildTree(std::move(entries), kFanout, index.rootPage);
-  WriteFile(dir + "/PHONE.FDX", Encode(index));
+  const auto kept = [&](const char* name) { return keptDir.empty() ? keptDir : keptDir + name; };
+  WriteFile(dir + "/PHONE.FDX", Encode(index), kept("/PHONE.FDX"));
   WriteFile(dir + "/PHONE.FDA",
-            EncodePhoneData({PhoneRecord{}, {domesticDial, 0}, {internationalDial, 0}}));
+            EncodePhoneData({PhoneRecord{}, {domesticDial, 0}, {internationalDial, 0}}),
+            kept("/PHONE.FDA"));
 }
 
 }  // namespace fdtest

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -162,6 +163,71 @@ TEST(OutputFile, PiecesSeeksAndGapsComeOutAsGiven) {
     expected.push_back(1);
     EXPECT_EQ(kestrel_test::ReadFile(path), expected) << size;
   }
+}
+
+// A file given the file it is to replace: the same bytes, in pieces small or large (compared
+// behind the caller), write nothing and leave no new file; any other bytes come out as given,
+// whether they differ in a later piece, end early, go on past the kept file, or follow a seek.
+TEST(OutputFile, TheKeptFileIsComparedWithAndOnlyADifferentFileIsWritten) {
+  const std::size_t size = 3 * 128 * 1024 + 5;  // more than the pieces behind the caller
+  std::vector<std::uint8_t> kept(size);
+  for (std::size_t i = 0; i < size; ++i) kept[i] = static_cast<std::uint8_t>(i * 13 + i / 509);
+  struct Case {
+    const char* what;
+    std::size_t chunk;                // the size of each Write
+    std::vector<std::uint8_t> given;  // the bytes written
+    std::size_t seekAt = 0;           // 0: no seek; else a Seek to here after all is given
+    bool same;
+  };
+  std::vector<std::uint8_t> late = kept;
+  late[size - 2] ^= 1;
+  std::vector<std::uint8_t> longer = kept;
+  longer.push_back(9);
+  const std::vector<Case> cases = {
+      {"the same, in small writes", 1000, kept, 0, true},
+      {"the same, in one write", size, kept, 0, true},
+      {"the same, with a seek to where it stands", 4096, kept, size, true},
+      {"a byte that differs near the end", 4096, late, 0, false},
+      {"shorter", 4096, std::vector<std::uint8_t>(kept.begin(), kept.begin() + 200000), 0, false},
+      {"longer", 4096, longer, 0, false},
+      {"empty", 4096, {}, 0, false},
+  };
+  kestrel_test::TempDir dir;
+  const std::string keptPath = dir / "KEPT.BIN";
+  WriteFile(keptPath, kept);
+  for (const Case& c : cases) {
+    const std::string path = dir / "NEW.BIN";
+    OutputFile out(path, keptPath);
+    for (std::size_t at = 0; at < c.given.size(); at += c.chunk) {
+      out.Write(c.given.data() + at, std::min(c.chunk, c.given.size() - at));
+    }
+    if (c.seekAt != 0) out.Seek(c.seekAt);
+    out.Close();
+    EXPECT_EQ(out.SameAsKept(), c.same) << c.what;
+    EXPECT_EQ(std::filesystem::exists(path), !c.same) << c.what;
+    if (!c.same) {
+      EXPECT_EQ(kestrel_test::ReadFile(path), c.given) << c.what;
+    }
+    EXPECT_EQ(kestrel_test::ReadFile(keptPath), kept) << c.what;
+  }
+  // A seek back ends the comparison: the bytes before it are copied from the kept file.
+  OutputFile patched(dir / "NEW.BIN", keptPath);
+  patched.Write(kept.data(), 300000);
+  patched.Seek(7);
+  const std::uint8_t patch[] = {1, 2};
+  patched.Write(patch, sizeof patch);
+  patched.Close();
+  std::vector<std::uint8_t> expected(kept.begin(), kept.begin() + 300000);
+  std::copy(std::begin(patch), std::end(patch), expected.begin() + 7);
+  EXPECT_FALSE(patched.SameAsKept());
+  EXPECT_EQ(kestrel_test::ReadFile(dir / "NEW.BIN"), expected);
+  // A kept file that is not there is no comparison.
+  OutputFile alone(dir / "ALONE.BIN", dir / "NONE.BIN");
+  alone.Write(kept.data(), 10);
+  alone.Close();
+  EXPECT_FALSE(alone.SameAsKept());
+  EXPECT_EQ(kestrel_test::ReadFile(dir / "ALONE.BIN"),
+            std::vector<std::uint8_t>(kept.begin(), kept.begin() + 10));
 }
 
 // A record put from its fields is the record NodeRecordOfFields makes of them, whatever the

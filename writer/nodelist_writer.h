@@ -287,9 +287,16 @@ WrittenNodelist WriteLargeNodelist(const std::string& dir, const LargeNodelist& 
 // also asks the system to start writing it to the disk as it grows (platform::StartWriteBack), so
 // that a caller that syncs the file when it is done waits little; a failure of that thread is
 // thrown by the next Write, Seek or Close.
+//
+// Given the file it is to replace (kept), the file is compared with it as it is written, and
+// nothing is written while every byte is the kept file's; at the first piece that differs (or a
+// Seek) the bytes before it are copied from the kept file and writing goes on ("cannot read
+// KEPT" when they cannot be). A file that comes out byte for byte the kept one, whole, is never
+// written: Close deletes the new file, and SameAsKept() says so, so that the kept one can stay.
+// A kept file that cannot be opened is not compared with.
 class OutputFile {
  public:
-  explicit OutputFile(const std::string& path);
+  explicit OutputFile(const std::string& path, const std::string& kept = "");
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
@@ -297,17 +304,20 @@ class OutputFile {
   void Write(std::string_view text) { Write(text.data(), text.size()); }
   void Seek(std::uint64_t offset);
   void Close();
+  // After Close: the file given was the kept file, byte for byte, and the new file is gone.
+  bool SameAsKept() const { return same_; }
 
  private:
+  struct Sink;
   struct Behind;
   void Send();
   void Drain();
   [[noreturn]] void Fail() const;
 
-  std::string path_;
-  std::FILE* file_;
+  std::unique_ptr<Sink> sink_;
   std::vector<char> piece_;  // the bytes not handed on yet
   std::unique_ptr<Behind> behind_;
+  bool same_ = false;
 };
 
 // The host directory dir and its parents, made when missing (std::runtime_error
@@ -332,7 +342,8 @@ NodeRecord NodeRecordOfFields(std::string_view fields);
 // last stand, and records never written read as zeros.
 class NodeDataFile {
  public:
-  explicit NodeDataFile(const std::string& path);
+  // kept: as OutputFile's.
+  explicit NodeDataFile(const std::string& path, const std::string& kept = "");
   void Put(std::uint32_t record, const NodeRecord& data);
   // The record NodeRecordOfFields(fields) gives, encoded without making one.
   void PutFields(std::uint32_t record, std::string_view fields);
@@ -349,16 +360,20 @@ class NodeDataFile {
 // shape of BuildTree's trees with fan-out 32, written page by page (one page per level held).
 // Returns the tree's depth. NODELIST.FDX's header names the raw nodelist NODELIST.<extension>
 // (at most 3 characters, std::invalid_argument otherwise) and holds the country code.
+// kept: as OutputFile's.
 int WriteNodelistIndex(const std::string& path, std::size_t count,
                        const std::function<NodeEntry(std::size_t)>& entryAt,
-                       const std::string& extension, std::uint16_t countryCode);
+                       const std::string& extension, std::uint16_t countryCode,
+                       const std::string& kept = "");
 int WriteUserlistIndex(const std::string& path, std::size_t count,
-                       const std::function<UserEntry(std::size_t)>& entryAt);
+                       const std::function<UserEntry(std::size_t)>& entryAt,
+                       const std::string& kept = "");
 
 // PHONE.FDX and PHONE.FDA of the two defaults: DOM dials domesticDial, INTL
-// internationalDial, both cost 0 (at most 40 characters, std::invalid_argument otherwise).
+// internationalDial, both cost 0 (at most 40 characters, std::invalid_argument otherwise). The
+// files of their names in keptDir, when given, are their kept files (as OutputFile's).
 void WriteDefaultPhoneTable(const std::string& dir, const std::string& domesticDial,
-                            const std::string& internationalDial);
+                            const std::string& internationalDial, const std::string& keptDir = "");
 
 // A SETUP.FD of 14699 bytes (or size bytes) with the three path texts at their offsets. A text
 // may be longer than the program's 72-byte field, but one that would reach the next path's
@@ -369,8 +384,9 @@ std::vector<std::uint8_t> EncodeSetup(const std::string& systemPath,
 
 // --- Files -----------------------------------------------------------------------------
 
-// Whole files, written as they are given (std::runtime_error on failure).
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes);
-void WriteFile(const std::string& path, const std::string& text);
+// Whole files, written as they are given (std::runtime_error on failure); kept: as OutputFile's.
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes,
+               const std::string& kept = "");
+void WriteFile(const std::string& path, const std::string& text, const std::string& kept = "");
 
 }  // namespace fdtest
