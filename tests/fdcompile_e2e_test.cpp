@@ -180,12 +180,16 @@ TEST(Fdcompile, FilesCompiledAlreadyAreLeftInPlace) {
   EXPECT_EQ(compile(text, dir / "fd/NODELIST.001"), inPlace);
 }
 
-// The points listed in address order and in the reverse order: their records are numbered in
-// address order either way.
+// The points listed in address order, in the reverse order, under a Boss line with the node's
+// own fields (an entry that gives way to the nodelist's), and with the last point listed twice:
+// their records are numbered in address order, one for each point kept, in every case.
 TEST(Fdcompile, PointListTooLargeForTextOffsetsGoesToTheNodeData) {
   namespace fs = std::filesystem;
-  for (const bool reversed : {false, true}) {
-    SCOPED_TRACE(reversed ? "points in the reverse order" : "points in address order");
+  enum class Shape { InOrder, Reversed, BossWithFields, LastTwice };
+  for (const Shape shape :
+       {Shape::InOrder, Shape::Reversed, Shape::BossWithFields, Shape::LastTwice}) {
+    SCOPED_TRACE(static_cast<int>(shape));
+    const bool reversed = shape == Shape::Reversed;
     kestrel_test::TempDir dir;
     fdtest::WriteFile(
         dir / "NODELIST.TXT",
@@ -193,7 +197,8 @@ TEST(Fdcompile, PointListTooLargeForTextOffsetsGoesToTheNodeData) {
                     ",101,N,T,Node_Sysop,-,9600\r\n"));
     // Seventeen points with system names of 1 MiB: more than 16 MiB of text in few lines.
     const int points = 17;
-    std::string list = "Boss,2:250/101\r\n";
+    std::string list = shape == Shape::BossWithFields ? "Boss,2:250/101,N,T,Node_Sysop,-,9600\r\n"
+                                                      : "Boss,2:250/101\r\n";
     std::string expected;
     for (int p = 1; p <= points; ++p) {
       const std::string n = std::to_string(reversed ? points + 1 - p : p);
@@ -202,6 +207,7 @@ TEST(Fdcompile, PointListTooLargeForTextOffsetsGoesToTheNodeData) {
       expected += "USER  " + std::string(20 - mailbox.size(), ' ') + mailbox + "@x  2:250/101." +
                   std::to_string(p) + "  Point Sysop " + std::to_string(p) + "\r\n";
     }
+    if (shape == Shape::LastTwice) list += ",17,Again,T,Another_Sysop,-,9600\r\n";
     fdtest::WriteFile(dir / "POINTS.TXT", list);
     const std::string out = dir / "FD";
     const e2e::RunResult compiled = e2e::RunProgram(

@@ -4,8 +4,9 @@
 // in the directory and keeps one fixed-size slot per system (its address, its name key, where its
 // record is); the slots are sorted by address to keep the first entry of each address and to
 // write NODELIST.FDX, then by name key to write USERLIST.FDX, both page by page. A list too large
-// for the offsets of record references is read a second time, to write its records to
-// FDNODE.FDA, and that reading checks that it saw the bytes the first one saw.
+// for the offsets of record references writes its records to FDNODE.FDA: as it is read, when its
+// size tells so at the start and those records turn out to be the ones to write, and otherwise
+// from a second reading, which checks that it saw the bytes the first one saw.
 #include "tools/compile.h"
 
 #include <kestrel/platform/text_conversion.h>
@@ -50,8 +51,9 @@ struct List {
   std::uint64_t textSize = 0;  // the size of its text (in the code page), as read first
   std::uint64_t fileSize = 0;  // the size and digest of the file, as read first
   std::uint64_t digest = 0;
-  bool moved = false;  // too large for the offsets of record references: its records go to
-                       // FDNODE.FDA
+  bool moved = false;          // too large for the offsets of record references: its records go to
+                               // FDNODE.FDA
+  std::size_t recordsPut = 0;  // the records put to FDNODE.FDA as it was read
 };
 
 // A system as the compile holds it.
@@ -177,9 +179,10 @@ std::string KeptPath(const CompileSettings& settings, const std::string& name) {
 
 // The reading of a list: copied to its place, its systems as slots, its warnings, its size and
 // digest. A point list too large for the offsets of record references leaves FDPOINT.PVT empty:
-// its records go to FDNODE.FDA.
+// its records go to FDNODE.FDA. Given records, each system's record is put there as it is read,
+// numbered in the order of the lines, and the number is its slot's position.
 void ReadSystems(List& list, std::size_t index, const CompileSettings& settings, int codePage,
-                 const fdtest::NameKeys& names, Slots& slots) {
+                 const fdtest::NameKeys& names, Slots& slots, fdtest::NodeDataFile* records) {
   const std::string& written = settings.staging.empty() ? settings.directory : settings.staging;
   const std::string path = written + "/" + CopyName(list, settings);
   // A point list that will not be kept is not copied when its size tells so already (a UTF-8
@@ -211,6 +214,11 @@ void ReadSystems(List& list, std::size_t index, const CompileSettings& settings,
           // Only a list within the offsets of record references uses them.
           slot.position = static_cast<std::uint32_t>(
               std::min<std::uint64_t>(s.offset, std::numeric_limits<std::uint32_t>::max()));
+          if (records != nullptr) {
+            slot.position = static_cast<std::uint32_t>(list.recordsPut);
+            records->PutFields(slot.position, s.fields);
+            ++list.recordsPut;
+          }
           slot.line = static_cast<std::uint32_t>(s.line);
           slots.push_back(slot);
         },
@@ -303,7 +311,9 @@ std::string Counted(std::size_t count, const char* what) {
 
 // A text data file too large for the offsets of record references gives its records to
 // FDNODE.FDA, whose references count records: they are numbered in address order.
-void MoveLargeTextFiles(Slots& slots, std::vector<List>& lists) {
+// Returns whether every record number is the position its slot held already, and as many as the
+// records put while the lists were read: then those records are the ones to write.
+bool MoveLargeTextFiles(Slots& slots, std::vector<List>& lists) {
   for (List& list : lists) {
     if (!list.moved) continue;
     const std::size_t moved = static_cast<std::size_t>(std::count_if(
@@ -315,9 +325,15 @@ void MoveLargeTextFiles(Slots& slots, std::vector<List>& lists) {
         moved);
   }
   std::uint32_t record = 0;
+  bool asPut = true;
   for (Slot& s : slots) {
-    if (lists[ListOf(s)].moved) s.position = record++;
+    if (!lists[ListOf(s)].moved) continue;
+    asPut = asPut && s.position == record;
+    s.position = record++;
   }
+  std::size_t put = 0;
+  for (const List& list : lists) put += list.recordsPut;
+  return asPut && put == record;
 }
 
 std::uint32_t RefOf(const Slot& s, const std::vector<List>& lists) {
@@ -409,9 +425,19 @@ int CompileLists(const CompileSettings& settings) {
                     fdtest::EncodeSetup(settings.setupPath, settings.setupPath, settings.setupPath),
                     kept("/SETUP.FD"));
   finished("/SETUP.FD");
+  // A point list whose size sends it to FDNODE.FDA, beside a nodelist whose size keeps it out,
+  // has its records put there as it is read, numbered in the order of its lines. They stand when
+  // that is their address order and every system is kept, as in a list written in address order
+  // with no address twice; otherwise they are put again from a second reading.
+  std::optional<fdtest::NodeDataFile> recordsWhileRead;
+  if (lists.size() == 2 && !settings.utf8 && lists[1].file->Length() > fdtest::kTextFileLimit &&
+      lists[0].file->Length() <= fdtest::kTextFileLimit) {
+    recordsWhileRead.emplace(written + "/FDNODE.FDA", kept("/FDNODE.FDA"));
+  }
   std::vector<Slots> perList(lists.size());
   for (std::size_t i = 0; i < lists.size(); ++i) {
-    ReadSystems(lists[i], i, settings, codePage, names, perList[i]);
+    ReadSystems(lists[i], i, settings, codePage, names, perList[i],
+                i == 1 && recordsWhileRead ? &*recordsWhileRead : nullptr);
   }
   Slots slots = InAddressOrder(perList);
   perList.clear();
@@ -424,8 +450,13 @@ int CompileLists(const CompileSettings& settings) {
     return 1;
   }
 
-  MoveLargeTextFiles(slots, lists);
+  const bool recordsStand = MoveLargeTextFiles(slots, lists) && recordsWhileRead;
   for (const Slot& s : slots) RefOf(s, lists);  // a reference past its bits fails here, first
+  if (recordsStand) {
+    recordsWhileRead->Close();
+    finished("/FDNODE.FDA");
+  }
+  recordsWhileRead.reset();
   // NODELIST.FDX: in address order. When a copy of what its entries hold is small, a thread of
   // its own writes it from the copy while the names are sorted; otherwise it is written first.
   const std::string nodelistIndex = written + "/NODELIST.FDX";
@@ -468,19 +499,22 @@ int CompileLists(const CompileSettings& settings) {
 
   // FDNODE.FDA before USERLIST.FDX, so that it is on the disk by the end: the records of a list
   // moved there are read in the order of its lines.
-  const bool anyMoved =
-      std::any_of(lists.begin(), lists.end(), [](const List& l) { return l.moved; });
-  if (anyMoved && !EachListInLineOrder(slots, lists.size())) {
-    RadixSort(
-        slots, [](const Slot& s) { return std::array<std::uint64_t, 1>{ListOf(s) << 32 | s.line}; },
-        SortThreads());
+  if (!recordsStand) {
+    const bool anyMoved =
+        std::any_of(lists.begin(), lists.end(), [](const List& l) { return l.moved; });
+    if (anyMoved && !EachListInLineOrder(slots, lists.size())) {
+      RadixSort(
+          slots,
+          [](const Slot& s) { return std::array<std::uint64_t, 1>{ListOf(s) << 32 | s.line}; },
+          SortThreads());
+    }
+    fdtest::NodeDataFile nodeData(written + "/FDNODE.FDA", kept("/FDNODE.FDA"));
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+      if (lists[i].moved) WriteMovedRecords(lists[i], i, slots, settings, codePage, nodeData);
+    }
+    nodeData.Close();
+    finished("/FDNODE.FDA");
   }
-  fdtest::NodeDataFile nodeData(written + "/FDNODE.FDA", kept("/FDNODE.FDA"));
-  for (std::size_t i = 0; i < lists.size(); ++i) {
-    if (lists[i].moved) WriteMovedRecords(lists[i], i, slots, settings, codePage, nodeData);
-  }
-  nodeData.Close();
-  finished("/FDNODE.FDA");
 
   // USERLIST.FDX: name keys in order, ties by address.
   RadixSort(
