@@ -82,8 +82,13 @@ class BlockArray {
 
   void push_back(const T& value) {
     if ((size_ & kMask) == 0 && size_ >> kShift == blocks_.size()) {
-      // Not value-initialised: every element is written before it is read.
-      owned_.push_back(std::unique_ptr<T[]>(new T[kBlock]));
+      if (spare_.empty()) {
+        // Not value-initialised: every element is written before it is read.
+        owned_.push_back(std::unique_ptr<T[]>(new T[kBlock]));
+      } else {
+        owned_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+      }
       blocks_.push_back(owned_.back().get());
     }
     blocks_[size_ >> kShift][size_ & kMask] = value;
@@ -99,9 +104,16 @@ class BlockArray {
     released_ = std::min(released_, used);
   }
 
-  // Gives back the blocks that hold only elements before index, which are not read again.
-  void release_before(std::size_t index) {
-    for (std::size_t k = released_; k < (index >> kShift); ++k) owned_[k].reset();
+  // Gives back the blocks that hold only elements before index, which are not read again; to
+  // another array, when given, whose next blocks they become (whichever thread made them).
+  void release_before(std::size_t index, BlockArray* to = nullptr) {
+    for (std::size_t k = released_; k < (index >> kShift); ++k) {
+      if (to != nullptr) {
+        to->spare_.push_back(std::move(owned_[k]));
+      } else {
+        owned_[k].reset();
+      }
+    }
     released_ = std::max(released_, index >> kShift);
   }
 
@@ -116,6 +128,7 @@ class BlockArray {
 
  private:
   std::vector<std::unique_ptr<T[]>> owned_;
+  std::vector<std::unique_ptr<T[]>> spare_;  // blocks given by another array, for the next ones
   std::vector<T*> blocks_;
   std::size_t size_ = 0;
   std::size_t released_ = 0;  // the blocks before this one are given back

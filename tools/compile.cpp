@@ -242,7 +242,8 @@ void ReadSystems(List& list, std::size_t index, const CompileSettings& settings,
 
 // The slots of all lists in address order, and in the lists' order and their lines' order where
 // addresses are equal: each list's slots are sorted (a list in address order already is left as
-// it is), then merged, each list giving back its blocks as the merge passes them.
+// it is), then merged, each list giving its blocks to the merged slots as the merge passes them
+// (a list read by another thread gives them all the same).
 Slots InAddressOrder(std::vector<Slots>& perList) {
   const auto before = [](const Slot& a, const Slot& b) {
     return a.address != b.address ? a.address < b.address : a.line < b.line;
@@ -263,8 +264,8 @@ Slots InAddressOrder(std::vector<Slots>& perList) {
         j == points.size() || (i < nodes.size() && nodes[i].address <= points[j].address);
     merged.push_back(fromNodes ? nodes[i++] : points[j++]);
     if ((merged.size() & 1023) == 0) {
-      nodes.release_before(i);
-      points.release_before(j);
+      nodes.release_before(i, &merged);
+      points.release_before(j, &merged);
     }
   }
   return merged;
@@ -434,10 +435,33 @@ int CompileLists(const CompileSettings& settings) {
       lists[0].file->Length() <= fdtest::kTextFileLimit) {
     recordsWhileRead.emplace(written + "/FDNODE.FDA", kept("/FDNODE.FDA"));
   }
+  // The nodelist is read by a thread of its own while the point list is read; a failure of the
+  // nodelist's reading is told before one of the point list's.
   std::vector<Slots> perList(lists.size());
-  for (std::size_t i = 0; i < lists.size(); ++i) {
-    ReadSystems(lists[i], i, settings, codePage, names, perList[i],
-                i == 1 && recordsWhileRead ? &*recordsWhileRead : nullptr);
+  const auto readNodelist = [&] {
+    ReadSystems(lists[0], 0, settings, codePage, names, perList[0], nullptr);
+  };
+  if (lists.size() == 1) {
+    readNodelist();
+  } else {
+    std::exception_ptr nodelistFailure;
+    std::exception_ptr pointsFailure;
+    std::jthread nodelistReader([&] {
+      try {
+        readNodelist();
+      } catch (...) {
+        nodelistFailure = std::current_exception();
+      }
+    });
+    try {
+      ReadSystems(lists[1], 1, settings, codePage, names, perList[1],
+                  recordsWhileRead ? &*recordsWhileRead : nullptr);
+    } catch (...) {
+      pointsFailure = std::current_exception();
+    }
+    nodelistReader.join();
+    if (nodelistFailure) std::rethrow_exception(nodelistFailure);
+    if (pointsFailure) std::rethrow_exception(pointsFailure);
   }
   Slots slots = InAddressOrder(perList);
   perList.clear();

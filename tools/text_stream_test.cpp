@@ -223,8 +223,16 @@ TEST(BlockArray, SortsAndKeepsItsElementsAcrossBlocks) {
   std::sort(blocks.begin(), blocks.end());
   ASSERT_EQ(blocks.size(), plain.size());
   EXPECT_TRUE(std::equal(plain.begin(), plain.end(), blocks.begin(), blocks.end()));
-  blocks.release_before(5000);
+  // The blocks given to another array are its next ones; beyond them it makes its own.
+  const std::uint32_t* firstBlock = &blocks[0];
+  const std::uint32_t* secondBlock = &blocks[2048];
+  BlockArray<std::uint32_t> next;
+  blocks.release_before(5000, &next);
   EXPECT_TRUE(std::equal(plain.begin() + 5000, plain.end(), blocks.begin() + 5000, blocks.end()));
+  for (std::uint32_t i = 0; i < 5000; ++i) next.push_back(i);
+  EXPECT_TRUE((&next[0] == firstBlock && &next[2048] == secondBlock) ||
+              (&next[0] == secondBlock && &next[2048] == firstBlock));
+  for (std::uint32_t i = 0; i < 5000; ++i) ASSERT_EQ(next[i], i);
   blocks.shrink(7000);
   EXPECT_EQ(blocks.end() - blocks.begin(), 7000);
   EXPECT_EQ(blocks[6999], plain[6999]);
