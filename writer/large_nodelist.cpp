@@ -402,15 +402,20 @@ void NodeDataFile::PutFields(std::uint32_t record, std::string_view fields) {
   fdn::PutLE16(bytes + fdn::kRecordCost, static_cast<std::uint16_t>(NodeRecord{}.cost));
   bytes[fdn::kRecordSpeedCode] = 5;
   struct Text {
-    int field;
     std::size_t offset, capacity;
   };
-  static constexpr Text kTexts[] = {{0, fdn::kRecordSystemName, fdn::kSystemNameMax},
-                                    {1, fdn::kRecordLocation, fdn::kLocationMax},
-                                    {2, fdn::kRecordSysopName, fdn::kSysopNameMax},
-                                    {3, fdn::kRecordPhone, fdn::kPhoneMax}};
+  // Fields 0 to 3, taken in one pass along the fields.
+  static constexpr Text kTexts[] = {{fdn::kRecordSystemName, fdn::kSystemNameMax},
+                                    {fdn::kRecordLocation, fdn::kLocationMax},
+                                    {fdn::kRecordSysopName, fdn::kSysopNameMax},
+                                    {fdn::kRecordPhone, fdn::kPhoneMax}};
+  std::string_view rest = fields;
+  bool more = true;  // a field follows (a text without a comma is one field)
   for (const Text& t : kTexts) {
-    const std::string_view text = Field(fields, t.field);
+    const std::size_t comma = rest.find(',');
+    const std::string_view text = more ? rest.substr(0, comma) : std::string_view();
+    more = more && comma != std::string_view::npos;
+    rest = more ? rest.substr(comma + 1) : std::string_view();
     const std::size_t stored = std::min(text.size(), t.capacity);
     bytes[t.offset] = static_cast<std::uint8_t>(stored);
     for (std::size_t i = 0; i < stored; ++i) {
