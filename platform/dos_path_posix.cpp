@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/dos_path_text.h"
@@ -174,12 +176,19 @@ bool ForEachEntry(const std::string& hostDir,
 #if defined(__linux__)
   // The directory's entries in blocks straight from the kernel: opendir would look at the
   // directory once more (fstat) before reading it.
+  // The block is not on the stack, whose every page a block there would touch (stack probes):
+  // only the pages the kernel fills are brought in.
+  constexpr std::size_t kBlock = 32768;
+  const std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
+  if (!block) {
+    errno = ENOMEM;
+    return false;
+  }
   const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  alignas(8) char block[32768];
   bool going = true;
   while (going) {
-    const ssize_t got = getdents64(fd, block, sizeof block);
+    const ssize_t got = getdents64(fd, block.get(), kBlock);
     if (got < 0) {
       const int error = errno;
       close(fd);
@@ -188,7 +197,7 @@ bool ForEachEntry(const std::string& hostDir,
     }
     if (got == 0) break;
     for (ssize_t at = 0; at < got && going;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(block + at);
+      const auto* entry = reinterpret_cast<const struct dirent64*>(block.get() + at);
       going = each(entry->d_name, entry->d_type);
       at += entry->d_reclen;
     }
