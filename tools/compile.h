@@ -42,9 +42,11 @@ struct CompileError : std::runtime_error {
 
 // Compiles the lists the settings name and prints the warnings and the summary line. Returns the
 // exit status: 0, or 1 when --strict meets a warning. Failures throw CompileError or, from
-// writing, std::exception. The lists are read piece by piece and copied as they are read, so the
-// files are written (into the staging directory) before the warnings are counted. A list too
-// large for the offsets of record references is read twice, and one that changes between the two
+// writing, std::exception. The lists are read piece by piece and copied as they are read (the
+// nodelist by a thread of its own while the point list is read), so the files are written (into
+// the staging directory) before the warnings are counted. A list too large for the offsets of
+// record references is read twice (unless it is a point list whose size told so at the start and
+// whose records, put as it was read, are the ones to write), and one that changes between the two
 // readings fails the compile ("PATH: changed while it was compiled; compile it again").
 int CompileLists(const CompileSettings& settings);
 
