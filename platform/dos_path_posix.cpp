@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -170,17 +171,44 @@ bool EqualIgnoringAsciiCase(const char* a, const std::string& b) {
   return a[i] == '\0' && i == b.size();
 }
 
+#if defined(__linux__)
+namespace {
+
+// The block a directory is read into. The process has one in its zero pages, of which only the
+// pages the kernel fills are ever brought in; a block on the stack would bring in all eight (the
+// stack's probes), and one on the heap grows the heap and shrinks it again. A read while that one
+// is taken (by another thread, or a read within a read) makes one of its own.
+class DirectoryBlock {
+ public:
+  static constexpr std::size_t kSize = 32768;
+  DirectoryBlock() : shared_(!sharedTaken_.test_and_set(std::memory_order_acquire)) {
+    if (!shared_) own_.reset(new (std::nothrow) char[kSize]);
+  }
+  ~DirectoryBlock() {
+    if (shared_) sharedTaken_.clear(std::memory_order_release);
+  }
+  DirectoryBlock(const DirectoryBlock&) = delete;
+  DirectoryBlock& operator=(const DirectoryBlock&) = delete;
+  char* data() { return shared_ ? sharedBlock_ : own_.get(); }
+
+ private:
+  alignas(8) static inline char sharedBlock_[kSize];
+  static inline std::atomic_flag sharedTaken_ = ATOMIC_FLAG_INIT;
+  bool shared_;
+  std::unique_ptr<char[]> own_;
+};
+
+}  // namespace
+#endif
+
 bool ForEachEntry(const std::string& hostDir,
                   const std::function<bool(const char* name, unsigned char type)>& each) {
   const char* path = hostDir.empty() ? "." : hostDir.c_str();
 #if defined(__linux__)
   // The directory's entries in blocks straight from the kernel: opendir would look at the
   // directory once more (fstat) before reading it.
-  // The block is not on the stack, whose every page a block there would touch (stack probes):
-  // only the pages the kernel fills are brought in.
-  constexpr std::size_t kBlock = 32768;
-  const std::unique_ptr<char[]> block(new (std::nothrow) char[kBlock]);
-  if (!block) {
+  DirectoryBlock block;
+  if (block.data() == nullptr) {
     errno = ENOMEM;
     return false;
   }
@@ -188,7 +216,7 @@ bool ForEachEntry(const std::string& hostDir,
   if (fd < 0) return false;
   bool going = true;
   while (going) {
-    const ssize_t got = getdents64(fd, block.get(), kBlock);
+    const ssize_t got = getdents64(fd, block.data(), DirectoryBlock::kSize);
     if (got < 0) {
       const int error = errno;
       close(fd);
@@ -197,7 +225,7 @@ bool ForEachEntry(const std::string& hostDir,
     }
     if (got == 0) break;
     for (ssize_t at = 0; at < got && going;) {
-      const auto* entry = reinterpret_cast<const struct dirent64*>(block.get() + at);
+      const auto* entry = reinterpret_cast<const struct dirent64*>(block.data() + at);
       going = each(entry->d_name, entry->d_type);
       at += entry->d_reclen;
     }
