@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/host_path.h"
 #include "platform/platform.h"
 #include "test_support/platform_helpers.h"
 
@@ -135,6 +140,40 @@ TEST_F(DosPathTest, OverlongPathsAreRefusedNotShortened) {
   ScopedEnv driveF{"KESTREL_DRIVE_F", dir_.path() + nearLimit};
   EXPECT_EQ(ResolvePath("F:\\X", host), ENAMETOOLONG);
   EXPECT_EQ(ResolvePath(("/" + nearLimit + "X").c_str(), host), 0);
+}
+
+// A directory read within a directory read, and reads on several threads at once: each lists
+// every entry of its directory, whichever block it is read into.
+TEST_F(DosPathTest, DirectoryReadsWithinReadsAndOnThreadsListEveryEntry) {
+  for (int i = 0; i < 300; ++i) dir_.Write("many/ENTRY" + std::to_string(i) + ".TXT");
+  const auto names = [](const std::string& dir) {
+    std::set<std::string> found;
+    EXPECT_TRUE(detail::ForEachEntry(dir, [&](const char* name, unsigned char) {
+      found.insert(name);
+      return true;
+    }));
+    return found;
+  };
+  const std::set<std::string> many = names(dir_ / "many");
+  ASSERT_EQ(many.size(), 302u);  // with . and ..
+  std::set<std::string> outer;
+  EXPECT_TRUE(detail::ForEachEntry(dir_ / "twins", [&](const char* name, unsigned char) {
+    outer.insert(name);
+    EXPECT_EQ(names(dir_ / "many"), many);
+    return true;
+  }));
+  EXPECT_EQ(outer, (std::set<std::string>{".", "..", "ABC", "Abc", "abc"}));
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int k = 0; k < 50; ++k) {
+        if (names(dir_ / "many") != many) ++wrong;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
