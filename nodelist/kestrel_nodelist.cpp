@@ -133,6 +133,14 @@ struct Nodelist::State {
     value.record_ = find.recordRef;
     value.stamp_ = find.stamp;
     node.seen.clear();
+    // A node of a net that may have a hub walks its net first (once a net: the walk is kept), so
+    // that the raw nodelist is read from the net's start, and a net that fits the data file's
+    // block needs no other read for the node's record. The walk's own codes are not kept here:
+    // HubOf below tells them, after the record's, as it always has.
+    if (MayHaveHub(find)) {
+      HubsOfNet(find.zone, find.net);
+      node.seen.clear();
+    }
     // The status first: it reads the bytes just before the record, so that a refill of the data
     // file's block for it holds the record too.
     value.status = find.Status();
@@ -151,10 +159,7 @@ struct Nodelist::State {
   // in the list, so that a walk over a net does not walk the net again for each of its nodes.
   std::optional<Address> HubOf(const FDNFind& find, std::int16_t status) {
     const FDNRecordRef ref = find.recordRef;
-    if (find.point != 0 || find.node == 0 || ref == 0 || (ref >> 24) != fdn::kRefKindRaw ||
-        status == FrontDoorNode::UnknownStatus) {
-      return std::nullopt;
-    }
+    if (!MayHaveHub(find) || status == FrontDoorNode::UnknownStatus) return std::nullopt;
     if (status == FrontDoorNode::HubStatus) return Address{find.zone, find.net, find.node, 0};
     const std::vector<NetHub>& net = HubsOfNet(find.zone, find.net);
     const std::uint32_t offset = ref & fdn::kRefPositionMask;
@@ -163,6 +168,12 @@ struct Nodelist::State {
                          [](const NetHub& hub, std::uint32_t at) { return hub.offset < at; });
     if (after == net.begin()) return std::nullopt;
     return Address{find.zone, find.net, std::prev(after)->node, 0};
+  }
+
+  // A node (no point, not a net's own entry) whose record is in the raw nodelist.
+  static bool MayHaveHub(const FDNFind& find) {
+    const FDNRecordRef ref = find.recordRef;
+    return find.point == 0 && find.node != 0 && ref != 0 && (ref >> 24) == fdn::kRefKindRaw;
   }
 
   struct NetHub {
