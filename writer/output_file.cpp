@@ -1,5 +1,7 @@
 // A file written piece by piece, a large one behind the caller: see nodelist_writer.h.
+#include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <limits>
