@@ -74,6 +74,25 @@ TEST(FdcompileCodePages, ACharacterTheCodePageLacksIsRefusedWithItsLine) {
     EXPECT_EQ(run.err, c.err);
     EXPECT_FALSE(std::filesystem::exists(dir / "fd"));
   }
+  // The point list is read while the nodelist is: when both fail, the nodelist's failure is told,
+  // and the point list's when only it fails.
+  fdtest::WriteFile(dir / "GOOD.TXT", kZone + ",1,Dom,Lodz,Nowak,-,9600\r\n");
+  fdtest::WriteFile(dir / "POINTS.TXT",
+                    "Boss,2:2/1\r\n,1,Ecke,Lodz,\xC5\x81ukasz_Nowak,-,9600\r\n");
+  for (const Case& c :
+       {Case{"NODELIST.TXT", "437",
+             "fdcompile: NODELIST.TXT:2: holds a character that code page 437 does not have (or is "
+             "not UTF-8)\n"},
+        Case{"GOOD.TXT", "437",
+             "fdcompile: POINTS.TXT:2: holds a character that code page 437 does not have (or is "
+             "not UTF-8)\n"}}) {
+    SCOPED_TRACE(std::string("with points, ") + c.file);
+    const e2e::RunResult run =
+        Compile(dir, {"--utf8", "--codepage", c.codePage, "--points", "POINTS.TXT", c.file, "fd"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_FALSE(std::filesystem::exists(dir / "fd"));
+  }
 }
 
 // The name index of an 850 list is upper-cased as 850 upper-cases: the i with acute accent has
