@@ -186,7 +186,8 @@ int Answer(const Options& batch, int codePage, kestrel::Nodelist& nodelist,
   if (!TakeWords(words, o, problem)) return reply.Refused(problem);
   const std::optional<Request> request = Prepare(o, codePage, problem);
   if (!request) return reply.Refused(problem);
-  Printer printer(out, o.json, o.raw, codePage);
+  // The answer's end follows, and the batch flushes after it: one write for the two.
+  Printer printer(out, o.json, o.raw, codePage, false);
   return RunRequest(*request, nodelist, printer, reply);
 }
 

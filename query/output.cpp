@@ -49,8 +49,8 @@ std::string HubText(const kestrel::Node& node, const char* none) {
 
 }  // namespace
 
-Printer::Printer(std::FILE* out, bool json, bool raw, int codePage)
-    : out_(out), json_(json), raw_(raw), codePage_(codePage) {}
+Printer::Printer(std::FILE* out, bool json, bool raw, int codePage, bool flushes)
+    : out_(out), json_(json), raw_(raw), codePage_(codePage), flushes_(flushes) {}
 
 std::string Printer::Text(const std::string& stored) const {
   if (raw_) return json_ ? BytesAsCharacters(stored) : stored;
@@ -161,7 +161,7 @@ void Printer::Finish() {
     Line(line);
   }
   rows_.clear();
-  if (failed_) return;
+  if (failed_ || !flushes_) return;
   errno = 0;
   Check(std::fflush(out_) == 0);
 }

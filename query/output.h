@@ -15,7 +15,9 @@ namespace query {
 
 class Printer {
  public:
-  Printer(std::FILE* out, bool json, bool raw, int codePage);
+  // flushes: Finish flushes out, so that the answer is out before the run's last checks. A
+  // caller that flushes after each answer itself (--batch, after the answer's end) gives false.
+  Printer(std::FILE* out, bool json, bool raw, int codePage, bool flushes = true);
 
   // The record of one system (node): every field, its status and hub, the dialable number and
   // cost (none, with the reason, for a phone number without digits or a failed translation).
@@ -44,6 +46,7 @@ class Printer {
   bool json_;
   bool raw_;
   int codePage_;
+  bool flushes_;
   std::vector<std::vector<std::string>> rows_;
   bool failed_ = false;
   int error_ = 0;
